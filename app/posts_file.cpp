@@ -1,0 +1,58 @@
+#include "app/posts_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "app/atomic_file.h"
+
+namespace {
+
+int ReadRecords(int fd, PostList& posts) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return kPostsCannotOpen;
+  constexpr off_t kRecord = sizeof(SPostInfo);
+  if (status.st_size < kRecord) return kPostsNothing;
+  if (status.st_size % kRecord != 0) return kPostsWrongSize;
+  for (off_t i = 0; i < status.st_size / kRecord; ++i) {
+    auto post = std::make_unique<WatchedPost>();
+    if (read(fd, &post->info, kRecord) != kRecord) return kPostsWrongSize;
+    post->info.item = 0;
+    posts.push_back(std::move(post));
+  }
+  return kPostsDone;
+}
+
+}  // namespace
+
+int LoadPosts(PostList& posts) {
+  const std::string path = InCurrentDirectory("posts.dat");
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    KeepUnreadableFile(path);
+    return kPostsCannotOpen;
+  }
+  const int result = ReadRecords(fd, posts);
+  close(fd);
+  if (result != kPostsDone) KeepUnreadableFile(path);
+  return result;
+}
+
+int SavePosts(std::mutex& postsLock, const PostList& posts) {
+  std::string bytes;
+  {
+    std::lock_guard lock(postsLock);
+    bytes.reserve(posts.size() * sizeof(SPostInfo));
+    for (const auto& post : posts) {
+      if (!post) continue;
+      SPostInfo record = post->info;
+      record.item = 0;
+      bytes.append(reinterpret_cast<const char*>(&record), sizeof record);
+    }
+  }
+  if (bytes.empty()) return kPostsNothing;
+  return WriteFileAtomically(InCurrentDirectory("posts.dat"), bytes) ? kPostsDone
+                                                                     : kPostsCannotOpen;
+}
