@@ -1,0 +1,40 @@
+#include "listener/post_events.h"
+
+#include "text/cp1251.h"
+
+namespace {
+
+std::string Win(const char* utf8) {
+  return Utf8ToCp1251(utf8);
+}
+
+}  // namespace
+
+std::string EventText(const SPostEventInfo& e) {
+  using std::to_string;
+  switch (e.kind) {
+    case kRepliesRemoved:
+      return Win("В сообщении \"") + e.name + Win("\" модером удален(ы) ") +
+             to_string(int64_t{e.lastViewed} - e.replies) + Win(" ответ(ов) (было ") +
+             to_string(e.lastViewed) + Win(", стало ") + to_string(e.replies) +
+             Win("). Чтобы просмотреть сообщение - левый клик на этом окне. Правый клик "
+                 "закроет это окно.");
+    case kNewReply:
+      return Win("В сообщении \"") + e.name + Win("\" появился новый (") + to_string(e.replies) +
+             Win("-й) ответ. Чтобы просмотреть сообщение, начиная с последнего просмотренного "
+                 "Вами (") +
+             to_string(e.lastViewed) +
+             Win("), - левый клик на этом окне. Правый клик закроет "
+                 "это окно.");
+    case kTopicRemoved:  // the first letter is the Latin C, as the forum's users know it
+      return Win("Cообщение \"") + e.name +
+             Win("\" удалено на сервере. Правый клик закроет это окно.");
+    default:
+      return {};
+  }
+}
+
+std::string CountdownText(int32_t seconds) {
+  if (seconds <= 0) return ">>>>>>>" + Win("Проверка") + ">>>>>>>>";
+  return Win("Проверка через ") + std::to_string(seconds) + " c";
+}

@@ -1,0 +1,28 @@
+#pragma once
+// A change found by the listener, kept until its popup is shown.
+#include <cstdint>
+#include <list>
+#include <string>
+
+enum PostEventKind : uint8_t {
+  kRepliesRemoved = 0,
+  kNewReply = 1,
+  kTopicRemoved = 2,
+};
+
+struct SPostEventInfo {
+  std::string name;  // the title when the event was made, Windows-1251
+  std::string url;   // the page a left click opens; empty for a removed topic
+  uint8_t kind = kNewReply;
+  uint32_t postId = 0;  // the post is found again by id: the user may remove it meanwhile
+  int32_t replies = 0;
+  int32_t lastViewed = 0;
+};
+
+using pe_list = std::list<SPostEventInfo>;
+
+// The popup message of an event, Windows-1251; empty for an unknown kind.
+std::string EventText(const SPostEventInfo& event);
+
+// The countdown field's text for `seconds` left; the checking text at 0 and below.
+std::string CountdownText(int32_t seconds);
