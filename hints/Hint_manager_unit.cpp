@@ -1,0 +1,56 @@
+#include "hints/Hint_manager_unit.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <algorithm>
+
+#include "hints/Hint_unit.h"
+
+CHintManager HintStack;
+
+namespace {
+
+// Read anew whenever a slot depends on it, so a changed resolution is taken into account.
+ScreenSize PrimaryScreen() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return {};
+  const QRect geometry = screen->geometry();
+  return {geometry.width(), geometry.height()};
+}
+
+}  // namespace
+
+void CHintManager::Add(const std::string& url, const std::string& text,
+                       std::optional<uint32_t> postId, bool clickable, int picture) {
+  auto* wnd = new THintWnd;
+  const HintPoint slot = Next();
+  wnd->Start(slot.x, slot.y, url, text, postId, clickable, picture);
+  wnd->repaint();  // picture and text are there before the first tick
+  next = NextHintSlot(slot, PrimaryScreen());
+  hints.push_back(wnd);
+}
+
+void CHintManager::Remove(THintWnd* wnd) {
+  next = FirstHintSlot(PrimaryScreen());
+  const auto found = std::find(hints.begin(), hints.end(), wnd);
+  // Only a popup of this stack is destroyed, and only once.
+  if (found == hints.end()) return;
+  hints.erase(found);
+  wnd->Timer1->stop();
+  wnd->hide();
+  wnd->deleteLater();
+}
+
+void CHintManager::SetViewedHandler(std::function<void(uint32_t postId)> handler) {
+  viewedHandler = std::move(handler);
+}
+
+void CHintManager::ReportViewed(uint32_t postId) const {
+  if (viewedHandler) viewedHandler(postId);
+}
+
+HintPoint CHintManager::Next() {
+  if (!next) next = FirstHintSlot(PrimaryScreen());
+  return *next;
+}

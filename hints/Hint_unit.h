@@ -1,0 +1,48 @@
+#pragma once
+// One notification popup: a coloured picture with a message that slides up from below the
+// screen's bottom edge, rests about ten seconds and closes itself. Releasing a mouse button on it
+// closes it at once; the left button on a clickable popup also marks its post seen and opens the
+// topic. It never takes the keyboard focus from what the user is doing.
+#include <QFont>
+#include <QWidget>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "hints/hint_layout.h"
+
+class QTimer;
+
+class THintWnd final : public QWidget {
+  Q_OBJECT
+
+ public:
+  THintWnd();
+
+  // Called once, by the hint stack, right after creation. `url` and `text` are Windows-1251.
+  // The post is kept by its id only: the user may remove it while the popup is open.
+  void Start(int left, int top, const std::string& url, const std::string& text,
+             std::optional<uint32_t> postId, bool clickable, int picture);
+
+  // Handlers: the animation timer's tick, and the release of a mouse button on the popup.
+  void Timer1Timer();
+  void Memo1MouseUp(Qt::MouseButton button);
+
+  QTimer* const Timer1;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  void FormPaint();
+
+  HintSlide slide{0};
+  std::string url;
+  bool clickable = false;
+  std::string text;
+  QFont textFont;
+  std::optional<uint32_t> postId;
+  HintPoint startPos;
+  int picture = 0;
+};
