@@ -1,0 +1,76 @@
+#pragma once
+// temoscope-checker: a stand-in for the forum's checker script and topic pages, for the demo and
+// the tests. Answers in Windows-1251, as the forum does.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "checker/topic_table.h"
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+struct CheckerOptions {
+  std::string topicsFile;
+  std::string host = "127.0.0.1";
+  int port = 0;  // 0: any free port
+  std::string checkerPath = "/forums/post_test.php";
+  std::string postVar = "post_id";
+  std::string nameKey = "name";
+  std::string repliesKey = "how_many";
+  std::string forumPath = "/forums/index.php";
+  std::string topicVar = "t";
+  std::string forumVar = "f";
+  std::string startVar = "st";
+  std::string sessionVar = "s";
+  // Called with one line per request when set; from the server's threads.
+  std::function<void(const std::string&)> log;
+};
+
+class CheckerServer final {
+ public:
+  // Reads the topics file; throws TopicsFileError.
+  explicit CheckerServer(CheckerOptions options);
+  ~CheckerServer();
+  CheckerServer(const CheckerServer&) = delete;
+  CheckerServer& operator=(const CheckerServer&) = delete;
+
+  // Binds and serves on a thread of its own; throws std::runtime_error when it cannot bind.
+  void Start();
+  void Stop();
+  int Port() const { return port_; }
+  // "http://host:port", the start of every address this server answers.
+  std::string BaseUrl() const;
+  const CheckerOptions& Options() const { return options_; }
+  // Every request received so far, counted before it is answered.
+  uint64_t RequestCount() const { return requests_; }
+
+  // The current table, after picking up a changed topics file.
+  TopicTable Topics();
+  // One step of simulated forum life, in memory only; the file stays as it is.
+  std::string SimulateTick(std::mt19937& random);
+
+ private:
+  void AnswerChecker(const httplib::Request& request, httplib::Response& response);
+  void AnswerForum(const httplib::Request& request, httplib::Response& response);
+  // The topic, if the forum has it now.
+  std::optional<Topic> FindTopic(const std::string& id);
+  void RefreshTable();
+
+  CheckerOptions options_;
+  std::unique_ptr<httplib::Server> server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::atomic<uint64_t> requests_{0};
+  std::mutex tableLock_;
+  TopicsFile file_;
+  TopicTable table_;
+};

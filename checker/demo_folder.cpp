@@ -1,0 +1,97 @@
+#include "checker/demo_folder.h"
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+
+#include "app/posts_file.h"
+#include "listener/checker_request.h"
+#include "settings/setup_file.h"
+#include "text/cp1251.h"
+#include "text/day_count.h"
+#include "text/fixed_text.h"
+
+namespace {
+
+constexpr int32_t kDemoInterval = 15;
+// Sections the forum has names for, so every demo row shows one.
+constexpr uint32_t kNamedSections[] = {3, 4, 11, 13, 18, 19};
+
+// The demo keeps no proxy password, so there is nothing to store.
+class NoPasswords final : public PasswordStore {
+ public:
+  std::string Read() override { return {}; }
+  bool Write(const std::string&) override { return true; }
+  bool Remove() override { return true; }
+};
+
+// Back to the previous current directory, however the writing ends.
+class InFolder final {
+ public:
+  explicit InFolder(const std::string& folder) : previous_(std::filesystem::current_path()) {
+    std::filesystem::create_directories(folder);
+    std::filesystem::current_path(folder);
+  }
+  ~InFolder() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+  }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  std::filesystem::path previous_;
+};
+
+SSetupData DemoSetup(const std::string& baseUrl, const CheckerOptions& options) {
+  SSetupData setup;
+  ApplySetupDefaults(setup);
+  StoreField(setup.checkerUrl, baseUrl + options.checkerPath);
+  StoreField(setup.checkerPostVar, options.postVar);
+  StoreField(setup.nameKey, options.nameKey);
+  StoreField(setup.repliesKey, options.repliesKey);
+  StoreField(setup.forumUrl, baseUrl + options.forumPath);
+  StoreField(setup.topicVar, options.topicVar);
+  StoreField(setup.forumVar, options.forumVar);
+  StoreField(setup.startVar, options.startVar);
+  StoreField(setup.sessionVar, options.sessionVar);
+  setup.interval = kDemoInterval;
+  return setup;
+}
+
+PostList DemoPosts(const TopicTable& topics) {
+  PostList posts;
+  const double now = NowAsDayCount();
+  for (const auto& [id, topic] : topics) {
+    const auto title = ReadTitleAnswer(Utf8ToCp1251(topic.title));
+    const int32_t replies = ReadCountAnswer(topic.countBody);
+    if (topic.gone || !title || replies < 0) continue;
+    auto post = std::make_unique<WatchedPost>();
+    StoreField(post->info.name, *title);
+    post->info.forumId = kNamedSections[posts.size() % std::size(kNamedSections)];
+    post->info.postId = id;
+    post->info.replies = replies;
+    post->info.lastViewed = replies;
+    post->info.lastRequest = now;
+    posts.push_back(std::move(post));
+  }
+  return posts;
+}
+
+}  // namespace
+
+void WriteDemoFolder(const std::string& folder, const std::string& baseUrl,
+                     const CheckerOptions& options, const TopicTable& topics) {
+  SSetupData setup = DemoSetup(baseUrl, options);
+  const PostList posts = DemoPosts(topics);
+  std::mutex lock;
+  NoPasswords passwords;
+  InFolder inFolder(folder);
+  if (!SaveSetupFile({setup, lock, passwords})) {
+    throw std::runtime_error("cannot write setup.dat in " + folder);
+  }
+  if (!posts.empty() && SavePosts(lock, posts) != kPostsDone) {
+    throw std::runtime_error("cannot write posts.dat in " + folder);
+  }
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The two questions put to the checker script, the reading of its answers, and the forum page
+// address of a watched post. Every piece of text goes into an address byte for byte.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/post_info.h"
+#include "settings/setup_data.h"
+
+enum class CheckerQuestion { kTitle, kReplies };
+
+// checkerUrl?checkerPostVar=<id as signed decimal>&<nameKey or repliesKey>
+std::string BuildCheckerRequest(const SSetupData& setup, uint32_t postId, CheckerQuestion question);
+
+// forumUrl?extraVars&topicVar=id[&forumVar=n][&startVar=start][&sessionVar=session]
+std::string BuildTopicAddress(const SSetupData& setup, const SPostInfo& post, int32_t start);
+
+// The page a popup opens: the last reply seen after new replies, the page of the last remaining
+// reply after some were removed.
+int32_t StartAfterEvent(const SPostInfo& post, bool increase);
+// The page the post list opens; none for a topic that is gone.
+std::optional<int32_t> StartFromList(const SPostInfo& post);
+
+// None when the body is empty (no such topic); otherwise the trimmed title, cut to fit
+// SPostInfo.name.
+std::optional<std::string> ReadTitleAnswer(std::string_view body);
+// The reply count, or -1 for a gone topic and for anything that is not a bare whole number.
+int32_t ReadCountAnswer(std::string_view body);

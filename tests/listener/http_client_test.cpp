@@ -1,0 +1,254 @@
+#include "listener/http_client.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "listener/local_servers.h"
+
+namespace {
+
+constexpr size_t kMiB = 1024 * 1024;
+
+// A server answering /body with whatever the test sets, and recording the last request.
+class ServedBody : public testing::Test {
+ protected:
+  void SetUp() override {
+    local.server().Get("/body", [this](const httplib::Request& request, httplib::Response& reply) {
+      std::lock_guard lock(mutex);
+      last = request;
+      reply.set_content(body, "text/plain");
+    });
+    local.Start();
+  }
+
+  httplib::Request LastRequest() {
+    std::lock_guard lock(mutex);
+    return last;
+  }
+
+  LocalHttpServer local;
+  std::mutex mutex;
+  std::string body;
+  httplib::Request last;
+};
+
+class BodyBytesTest : public ServedBody, public testing::WithParamInterface<std::string> {};
+
+TEST_P(BodyBytesTest, ComesBackByteForByte) {
+  body = GetParam();
+  HttpClient client;
+  EXPECT_EQ(client.Get(local.Url("/body")), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, BodyBytesTest,
+    testing::Values(std::string(), std::string("17"), std::string("17\r\n"),
+                    std::string("\xCA\xE0\xEA \xEF\xEE\xE4\xEA\xEB\xFE\xF7\xE8\xF2\xFC?"),
+                    std::string("\x00\xFF\x80\x98\x1A\n\0", 7), std::string(kMiB, '\xE0')));
+
+TEST_F(ServedBody, SendsAcceptTextPlain) {
+  HttpClient client;
+  client.Get(local.Url("/body"));
+  EXPECT_EQ(LastRequest().get_header_value("Accept"), "text/plain");
+  EXPECT_EQ(LastRequest().get_header_value_count("Accept"), 1u);
+}
+
+TEST_F(ServedBody, SendsTheUserAgentOnlyWhenOneIsSet) {
+  HttpClient named("Velmora Post");
+  named.Get(local.Url("/body"));
+  EXPECT_EQ(LastRequest().get_header_value("User-Agent"), "Velmora Post");
+  HttpClient plain;
+  plain.Get(local.Url("/body"));
+  EXPECT_FALSE(LastRequest().has_header("User-Agent"));
+}
+
+TEST_F(ServedBody, SendsQueryBytesAsTheyStand) {
+  HttpClient client;
+  client.Get(local.Url("/body?\xEF\xEE\xF1\xF2=-1&how_many"));
+  EXPECT_EQ(LastRequest().target, "/body?\xEF\xEE\xF1\xF2=-1&how_many");
+  EXPECT_TRUE(LastRequest().has_param("how_many"));
+}
+
+TEST_F(ServedBody, KeepsOneConnectionForSeveralRequests) {
+  HttpClient client;
+  std::set<int> ports;
+  for (int i = 0; i < 4; ++i) {
+    client.Get(local.Url("/body"));
+    ports.insert(LastRequest().remote_port);
+  }
+  EXPECT_EQ(ports.size(), 1u);
+}
+
+TEST_F(ServedBody, ProxyPortOutOfRangeIsARequestError) {
+  HttpClient client;
+  client.SetProxy({"127.0.0.1", 70000, "", ""});
+  EXPECT_THROW(client.Get(local.Url("/body")), HttpError);
+}
+
+class StatusTest : public testing::TestWithParam<std::pair<int, bool>> {};
+
+TEST_P(StatusTest, OnlyTwoHundredsGiveABody) {
+  const auto [status, passes] = GetParam();
+  LocalHttpServer local;
+  local.server().Get("/", [status = status](const httplib::Request&, httplib::Response& reply) {
+    reply.status = status;
+    reply.set_content("5", "text/plain");
+  });
+  local.Start();
+  HttpClient client;
+  if (passes) {
+    EXPECT_NO_THROW(client.Get(local.Url("/")));
+  } else {
+    EXPECT_THROW(client.Get(local.Url("/")), HttpError);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, StatusTest,
+                         testing::Values(std::pair{200, true}, std::pair{203, true},
+                                         std::pair{299, true}, std::pair{300, false},
+                                         std::pair{404, false}, std::pair{407, false},
+                                         std::pair{500, false}));
+
+// /hop/N redirects to /hop/N-1; /hop/0 answers.
+class RedirectTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    local.server().Get(R"(/hop/(\d+))",
+                       [](const httplib::Request& request, httplib::Response& reply) {
+                         const int left = std::stoi(request.matches[1]);
+                         if (left == 0) {
+                           reply.set_content("arrived", "text/plain");
+                         } else {
+                           reply.set_redirect("/hop/" + std::to_string(left - 1));
+                         }
+                       });
+    local.server().Get("/loop", [](const httplib::Request&, httplib::Response& reply) {
+      reply.set_redirect("/loop");
+    });
+    local.server().Get("/elsewhere", [](const httplib::Request&, httplib::Response& reply) {
+      reply.set_redirect("file:///etc/hostname");
+    });
+    local.Start();
+  }
+  LocalHttpServer local;
+  HttpClient client;
+};
+
+TEST_F(RedirectTest, FollowsUpToFive) {
+  EXPECT_EQ(client.Get(local.Url("/hop/1")), "arrived");
+  EXPECT_EQ(client.Get(local.Url("/hop/5")), "arrived");
+  EXPECT_THROW(client.Get(local.Url("/hop/6")), HttpError);
+}
+
+TEST_F(RedirectTest, ALoopIsAnError) {
+  EXPECT_THROW(client.Get(local.Url("/loop")), HttpError);
+}
+
+TEST_F(RedirectTest, NeverLeavesHttp) {
+  EXPECT_THROW(client.Get(local.Url("/elsewhere")), HttpError);
+}
+
+TEST(HttpClientLimits, AnAnnouncedBodyOverOneMiBIsAnError) {
+  LocalHttpServer local;
+  local.server().Get("/", [](const httplib::Request&, httplib::Response& reply) {
+    reply.set_content(std::string(kMiB + 1, '7'), "text/plain");
+  });
+  local.Start();
+  HttpClient client;
+  EXPECT_THROW(client.Get(local.Url("/")), HttpError);
+}
+
+TEST(HttpClientLimits, AStreamedBodyIsCutOffSoonAfterOneMiB) {
+  constexpr size_t kOffered = 20 * kMiB;
+  constexpr size_t kChunk = 64 * 1024;
+  std::atomic<size_t> sent{0};
+  LocalHttpServer local;
+  local.server().Get("/", [&](const httplib::Request&, httplib::Response& reply) {
+    reply.set_chunked_content_provider("text/plain", [&](size_t, httplib::DataSink& sink) {
+      const std::string chunk(kChunk, '7');
+      while (sent < kOffered) {
+        if (!sink.write(chunk.data(), chunk.size())) return false;
+        sent += kChunk;
+      }
+      sink.done();
+      return true;
+    });
+  });
+  local.Start();
+  {
+    HttpClient client;
+    EXPECT_THROW(client.Get(local.Url("/")), HttpError);
+  }
+  // The client hung up: the server could not push the rest, whatever the socket buffers held.
+  EXPECT_LT(sent.load(), kOffered / 2);
+}
+
+TEST(HttpClientFailures, ATransferBrokenHalfWayIsAnError) {
+  RawServer raw([](int socket) {
+    ReadRequestHead(socket);
+    SendAll(socket, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly part of it");
+  });
+  HttpClient client;
+  EXPECT_THROW(client.Get(raw.Url("/")), HttpError);
+}
+
+TEST(HttpClientFailures, ARefusedConnectionIsAnError) {
+  HttpClient client;
+  EXPECT_THROW(client.Get("http://127.0.0.1:" + std::to_string(UnusedPort()) + "/"), HttpError);
+}
+
+TEST(HttpClientFailures, AStopRequestEndsARequestThatGetsNoAnswer) {
+  RawServer silent([](int socket) { WaitForClose(socket); });
+  std::atomic<bool> stop{false};
+  HttpClient client;
+  client.SetStopCheck([&] { return stop.load(); });
+  std::thread stopper([&] {
+    while (silent.Connections() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    stop = true;
+  });
+  EXPECT_THROW(client.Get(silent.Url("/")), HttpError);
+  stopper.join();
+}
+
+TEST(HttpClientFailures, TheClientWorksAgainAfterAnError) {
+  LocalHttpServer local;
+  local.server().Get("/", [](const httplib::Request&, httplib::Response& reply) {
+    reply.set_content("3", "text/plain");
+  });
+  local.Start();
+  HttpClient client;
+  EXPECT_THROW(client.Get("http://127.0.0.1:" + std::to_string(UnusedPort()) + "/"), HttpError);
+  EXPECT_EQ(client.Get(local.Url("/")), "3");
+}
+
+// Addresses on a live server that answers every path, so only the address itself can fail.
+class RefusedAddressTest : public testing::TestWithParam<std::string> {};
+
+TEST_P(RefusedAddressTest, IsARequestError) {
+  LocalHttpServer local;
+  local.server().Get(".*", [](const httplib::Request&, httplib::Response& reply) {
+    reply.set_content("1", "text/plain");
+  });
+  local.Start();
+  std::string address = GetParam();
+  const size_t port = address.find("{port}");
+  if (port != std::string::npos) address.replace(port, 6, local.Url("").substr(17));
+  HttpClient client;
+  EXPECT_THROW(client.Get(address), HttpError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, RefusedAddressTest,
+                         testing::Values(std::string(), std::string("not an address"),
+                                         std::string("file:///etc/hostname"),
+                                         std::string("ftp://127.0.0.1:{port}/x"),
+                                         std::string("http://127.0.0.1:{port}/\0/x", 27),
+                                         std::string("http://127.0.0.1:{port}/a b"),
+                                         std::string("http://127.0.0.1:{port}/a\nb"),
+                                         std::string("http://127.0.0.1:{port}/a\x7F")));
+
+}  // namespace
