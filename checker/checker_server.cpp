@@ -5,6 +5,7 @@
 #include <charconv>
 #include <chrono>
 #include <stdexcept>
+#include <string_view>
 
 #include "checker/forum_page.h"
 #include "text/cp1251.h"
@@ -23,6 +24,16 @@ int32_t StartValue(const std::string& text) {
   return error == std::errc() && end == text.data() + text.size() ? value : 0;
 }
 
+// cpp-httplib takes routes as regular expressions; ours are plain paths.
+std::string ExactRoute(const std::string& path) {
+  std::string pattern;
+  for (const char c : path) {
+    if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) pattern += '\\';
+    pattern += c;
+  }
+  return pattern;
+}
+
 }  // namespace
 
 CheckerServer::CheckerServer(CheckerOptions options)
@@ -36,11 +47,11 @@ CheckerServer::CheckerServer(CheckerOptions options)
     ++requests_;
     return httplib::Server::HandlerResponse::Unhandled;
   });
-  server_->Get(options_.checkerPath,
+  server_->Get(ExactRoute(options_.checkerPath),
                [this](const httplib::Request& request, httplib::Response& response) {
                  AnswerChecker(request, response);
                });
-  server_->Get(options_.forumPath,
+  server_->Get(ExactRoute(options_.forumPath),
                [this](const httplib::Request& request, httplib::Response& response) {
                  AnswerForum(request, response);
                });

@@ -105,6 +105,12 @@ TEST_F(CheckerServerTest, CountsEveryRequest) {
   EXPECT_EQ(server->RequestCount(), 4u);
 }
 
+TEST_F(CheckerServerTest, AnswersOnlyOnItsExactPaths) {
+  EXPECT_THROW(client.Get(server->BaseUrl() + "/forums/post_testXphp?post_id=1001&how_many"),
+               HttpError);
+  EXPECT_THROW(client.Get(server->BaseUrl() + "/forums/index.php/x?t=1002"), HttpError);
+}
+
 TEST_F(CheckerServerTest, ForumPageListsThirtyPostsFromTheStart) {
   const std::string page = Page(1002, 30);
   EXPECT_NE(page.find("charset=\"windows-1251\""), std::string::npos);
