@@ -1,0 +1,173 @@
+#include "listener/Listener_thread_unit.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <algorithm>
+
+#include "listener/checker_request.h"
+#include "listener/post_check.h"
+#include "text/day_count.h"
+#include "text/fixed_text.h"
+
+CListenerThread::CListenerThread(ListenerHost& host) : host(host) {
+  setObjectName(QStringLiteral("listener"));  // the thread's name in debuggers and ps
+  httpClient.SetStopCheck([this] { return isInterruptionRequested(); });
+  connect(this, &QThread::finished, this, &QObject::deleteLater);
+}
+
+CListenerThread::~CListenerThread() = default;
+
+void CListenerThread::StopAndWait(CListenerThread* listener) {
+  if (!listener) return;
+  QEventLoop loop;
+  connect(listener, &QThread::finished, &loop, &QEventLoop::quit);
+  listener->requestInterruption();
+  if (listener->isRunning()) loop.exec();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void CListenerThread::Execute() {
+  while (!isInterruptionRequested()) {
+    Pass();
+    OnMainThread(&CListenerThread::ShowEvents);
+    Countdown();
+  }
+}
+
+void CListenerThread::Pass() {
+  size_t count;
+  {
+    std::lock_guard lock(host.Watch().PostsLock);
+    count = host.Watch().Posts.size();
+  }
+  bool listEnded = false;
+  for (size_t i = 0; i < count && !listEnded; ++i) CheckPost(i, listEnded);
+}
+
+void CListenerThread::CheckPost(size_t index, bool& listEnded) {
+  WatchState& watch = host.Watch();
+  std::string request;
+  int32_t oldCount;
+  {
+    std::lock_guard lock(watch.PostsLock);
+    // The list may have shrunk while the lock was free: no position is kept between posts.
+    if (index >= watch.Posts.size()) {
+      listEnded = true;
+      return;
+    }
+    const WatchedPost* post = watch.Posts[index].get();
+    current.reset();
+    notify = false;
+    if (!post) return;
+    current = uint32_t{post->info.postId};  // a copy: the packed field cannot be bound
+    request = BuildCheckerRequest(watch.Setup, post->info.postId, CheckerQuestion::kReplies);
+    oldCount = post->info.replies;
+  }
+  {
+    std::lock_guard lock(watch.PostsLock);
+    httpClient.SetProxy(ProxyFromSetup(watch.Setup));
+  }
+  std::string body;
+  try {
+    body = httpClient.Get(request);
+  } catch (const HttpError&) {
+    return;  // asked again in the next pass
+  }
+  const int32_t newCount = ReadCountAnswer(body);
+  CountChange change;
+  {
+    std::lock_guard lock(watch.PostsLock);
+    // The user may have removed the post during the request; then nothing is written.
+    WatchedPost* post = FindPost(watch.Posts, *current);
+    if (!post) return;
+    change = ApplyNewCount(post->info, oldCount, newCount, NowAsDayCount());
+  }
+  if (!change.recorded) return;
+  notify = change.notify;
+  increase = change.increase;
+  ownAbsorbed = change.ownAbsorbed;
+  OnMainThread(&CListenerThread::UpdatePost);
+}
+
+void CListenerThread::Countdown() {
+  WatchState& watch = host.Watch();
+  int64_t step = 0;
+  for (;;) {
+    int64_t interval;
+    {
+      std::lock_guard lock(watch.PostsLock);
+      interval = watch.Setup.interval;
+      if (watch.CheckNow) {
+        watch.CheckNow = false;
+        step = interval;
+      }
+    }
+    ++step;
+    msleep(1000);
+    countdown = static_cast<int32_t>(std::max<int64_t>(interval - step, -1));
+    OnMainThread(&CListenerThread::ShowCountdown);
+    if (isInterruptionRequested() || step >= interval) return;
+  }
+}
+
+void CListenerThread::OnMainThread(void (CListenerThread::*operation)()) {
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [this, operation] { (this->*operation)(); },
+      Qt::BlockingQueuedConnection);
+}
+
+void CListenerThread::UpdatePost() {
+  if (!current) return;
+  WatchState& watch = host.Watch();
+  WatchedPost* post;
+  bool unviewed = false;
+  {
+    std::lock_guard lock(watch.PostsLock);
+    post = FindPost(watch.Posts, *current);
+    if (!post) return;
+  }
+  host.RefreshRow(*post);
+  if (notify) {
+    {
+      std::lock_guard lock(watch.PostsLock);
+      SPostInfo& info = post->info;
+      SPostEventInfo event{FieldText(info.name), {},           kTopicRemoved,
+                           info.postId,          info.replies, info.lastViewed};
+      if (info.replies != -1) {
+        event.kind = increase ? kNewReply : kRepliesRemoved;
+        event.url = BuildTopicAddress(watch.Setup, info, StartAfterEvent(info, increase));
+        info.unviewed = 1;
+        unviewed = true;
+      }
+      events.push_back(std::move(event));
+    }
+    if (unviewed) host.ShowUnviewed(*post);
+    host.UpdateTrayIcon();
+    host.SavePosts();
+  } else if (ownAbsorbed) {
+    host.SavePosts();  // the counts and own-expected changed without a notice
+  }
+}
+
+void CListenerThread::ShowEvents() {
+  for (const SPostEventInfo& event : events) {
+    switch (event.kind) {
+      case kRepliesRemoved:
+        host.ShowHint(event.url, EventText(event), event.postId, true, 1);
+        break;
+      case kNewReply:
+        host.ShowHint(event.url, EventText(event), event.postId, true, 0);
+        break;
+      case kTopicRemoved:
+        host.ShowHint({}, EventText(event), event.postId, false, 2);
+        break;
+    }
+    host.PauseBetweenHints();
+  }
+  events.clear();
+}
+
+void CListenerThread::ShowCountdown() {
+  if (countdown < 0) countdown = 0;
+  host.ShowCountdownText(CountdownText(countdown));
+}

@@ -1,0 +1,314 @@
+// The listener against a real checker on 127.0.0.1, with posts.dat in a temporary folder.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "app/posts_file.h"
+#include "checker/checker_server.h"
+#include "listener/Listener_thread_unit.h"
+#include "listener/local_servers.h"
+#include "settings/setup_file.h"
+#include "support/temp_dir.h"
+#include "text/cp1251.h"
+#include "text/fixed_text.h"
+
+namespace {
+
+struct Hint {
+  std::string url, text;
+  std::optional<uint32_t> postId;
+  bool clickable;
+  int picture;
+};
+
+// The main window's side of the hand-overs, recorded; posts.dat is saved for real.
+class RecordingHost final : public ListenerHost {
+ public:
+  WatchState& Watch() override { return watch; }
+  void RefreshRow(WatchedPost& post) override { refreshed.push_back(+post.info.postId); }
+  void ShowUnviewed(WatchedPost& post) override { markedUnviewed.push_back(+post.info.postId); }
+  void UpdateTrayIcon() override { ++trayUpdates; }
+  void SavePosts() override {
+    ++saves;
+    ::SavePosts(watch.PostsLock, watch.Posts);
+  }
+  void ShowHint(const std::string& url, const std::string& text, std::optional<uint32_t> postId,
+                bool clickable, int picture) override {
+    hints.push_back({url, Cp1251ToUtf8(text), postId, clickable, picture});
+  }
+  void ShowCountdownText(const std::string& text) override {
+    countdowns.push_back(Cp1251ToUtf8(text));
+  }
+  void PauseBetweenHints() override { ++pauses; }
+
+  WatchState watch;
+  std::vector<uint32_t> refreshed, markedUnviewed;
+  int trayUpdates = 0, saves = 0, pauses = 0;
+  std::vector<Hint> hints;
+  std::vector<std::string> countdowns;
+};
+
+class ListenerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    WriteTopics("123\t12\tТема & таймеры\n");
+    CheckerOptions options;
+    options.topicsFile = dir.File("topics.txt");
+    checker = std::make_unique<CheckerServer>(options);
+    checker->Start();
+    ApplySetupDefaults(host.watch.Setup);
+    StoreField(host.watch.Setup.checkerUrl, checker->BaseUrl() + "/forums/post_test.php");
+    StoreField(host.watch.Setup.forumUrl, "http://forum.test/forums/index.php");
+    host.watch.Setup.interval = 1;
+  }
+
+  void TearDown() override { Stop(); }
+
+  void WriteTopics(const std::string& text) {
+    // A new name and a rename, so the checker sees a changed file even within one clock tick.
+    std::ofstream(dir.File("topics.new")) << text;
+    std::filesystem::rename(dir.File("topics.new"), dir.File("topics.txt"));
+  }
+
+  WatchedPost& AddPost(uint32_t postId, int32_t replies, int32_t lastViewed = -100) {
+    auto post = std::make_unique<WatchedPost>();
+    post->info.postId = postId;
+    post->info.forumId = 3;
+    post->info.replies = replies;
+    post->info.lastViewed = lastViewed == -100 ? replies : lastViewed;
+    post->info.lastRequest = 1.0;
+    StoreField(post->info.name, Utf8ToCp1251("Тема & таймеры"));
+    host.watch.Posts.push_back(std::move(post));
+    return *host.watch.Posts.back();
+  }
+
+  void Start() {
+    listener = new CListenerThread(host);
+    listener->start();
+  }
+
+  void Stop() {
+    CListenerThread::StopAndWait(listener);
+    listener = nullptr;
+  }
+
+  // Runs the main thread's events until the listener has finished `passes` passes.
+  bool WaitForPasses(size_t passes, int seconds = 10) {
+    return QTest::qWaitFor([&] { return host.countdowns.size() >= passes; }, seconds * 1000);
+  }
+
+  SPostInfo Saved(size_t index) {
+    PostList posts;
+    EXPECT_EQ(LoadPosts(posts), kPostsDone);
+    return index < posts.size() ? posts[index]->info : SPostInfo{};
+  }
+
+  TempDir dir;
+  std::unique_ptr<CheckerServer> checker;
+  RecordingHost host;
+  CListenerThread* listener = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ListenerTest, NewRepliesAreRecordedSavedAndAnnounced) {
+  AddPost(123, 10);
+  StoreField(host.watch.Posts[0]->info.session, "77");
+  Start();
+  ASSERT_TRUE(WaitForPasses(1));
+  Stop();
+
+  ASSERT_EQ(host.hints.size(), 1u);
+  const Hint& hint = host.hints[0];
+  EXPECT_EQ(hint.text,
+            "В сообщении \"Тема & таймеры\" появился новый (12-й) ответ. Чтобы просмотреть "
+            "сообщение, начиная с последнего просмотренного Вами (10), - левый клик на этом "
+            "окне. Правый клик закроет это окно.");
+  EXPECT_EQ(hint.url, "http://forum.test/forums/index.php?act=ST&t=123&f=3&st=10&s=77");
+  EXPECT_EQ(hint.postId, 123u);
+  EXPECT_TRUE(hint.clickable);
+  EXPECT_EQ(hint.picture, 0);
+  EXPECT_EQ(host.pauses, 1);
+  EXPECT_EQ(host.refreshed, std::vector<uint32_t>{123});
+  EXPECT_EQ(host.markedUnviewed, std::vector<uint32_t>{123});
+  EXPECT_EQ(host.trayUpdates, 1);
+
+  const SPostInfo saved = Saved(0);
+  EXPECT_EQ(+saved.replies, 12);
+  EXPECT_EQ(+saved.lastViewed, 10);
+  EXPECT_EQ(+saved.unviewed, 1);
+  EXPECT_GT(+saved.lastRequest, 40000.0);
+  EXPECT_EQ(host.countdowns.front(), ">>>>>>>Проверка>>>>>>>>") << "interval 1 counts to 0";
+}
+
+TEST_F(ListenerTest, FewerRepliesOpenThePageOfTheLastOne) {
+  WriteTopics("123\t45\tТема\n");
+  AddPost(123, 47);
+  Start();
+  ASSERT_TRUE(WaitForPasses(1));
+  Stop();
+  ASSERT_EQ(host.hints.size(), 1u);
+  EXPECT_EQ(host.hints[0].picture, 1);
+  EXPECT_TRUE(host.hints[0].clickable);
+  EXPECT_NE(host.hints[0].text.find("удален(ы) 2 ответ(ов) (было 47, стало 45)"),
+            std::string::npos);
+  EXPECT_EQ(host.hints[0].url, "http://forum.test/forums/index.php?act=ST&t=123&f=3&st=30");
+  EXPECT_EQ(+Saved(0).replies, 45);
+}
+
+TEST_F(ListenerTest, AGoneTopicIsReportedOnceAndAnnouncedAgainWhenBack) {
+  WriteTopics("# nothing\n");
+  AddPost(123, 5);
+  Start();
+  ASSERT_TRUE(WaitForPasses(2));
+  ASSERT_EQ(host.hints.size(), 1u) << "reported gone once";
+  EXPECT_EQ(host.hints[0].picture, 2);
+  EXPECT_FALSE(host.hints[0].clickable);
+  EXPECT_EQ(host.hints[0].url, "");
+  EXPECT_TRUE(host.markedUnviewed.empty());
+  EXPECT_EQ(+Saved(0).replies, -1);
+  EXPECT_EQ(+Saved(0).lastViewed, -1);
+  EXPECT_EQ(+Saved(0).unviewed, 0);
+
+  WriteTopics("123\t5\tТема\n");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return host.hints.size() == 2; }, 10000));
+  Stop();
+  EXPECT_EQ(host.hints[1].picture, 0);
+  EXPECT_NE(host.hints[1].text.find("новый (5-й)"), std::string::npos);
+  EXPECT_NE(host.hints[1].text.find("Вами (-1)"), std::string::npos);
+}
+
+TEST_F(ListenerTest, OwnRepliesAbsorbARiseWithoutANotice) {
+  AddPost(123, 11).info.ownExpected = 2;
+  Start();
+  ASSERT_TRUE(WaitForPasses(1));
+  Stop();
+  EXPECT_TRUE(host.hints.empty());
+  EXPECT_EQ(host.trayUpdates, 0);
+  EXPECT_EQ(host.refreshed.size(), 1u);
+  const SPostInfo saved = Saved(0);
+  EXPECT_EQ(+saved.replies, 12);
+  EXPECT_EQ(+saved.ownExpected, 1);
+  EXPECT_EQ(+saved.unviewed, 0);
+}
+
+TEST_F(ListenerTest, AnEqualCountChangesNothingNotEvenTheFile) {
+  AddPost(123, 12);
+  Start();
+  ASSERT_TRUE(WaitForPasses(2));
+  Stop();
+  EXPECT_TRUE(host.hints.empty());
+  EXPECT_TRUE(host.refreshed.empty());
+  EXPECT_EQ(host.saves, 0);
+  EXPECT_FALSE(Exists(dir.File("posts.dat")));
+  EXPECT_EQ(+host.watch.Posts[0]->info.lastRequest, 1.0);
+  EXPECT_EQ(host.pauses, 0) << "an empty queue does not pause";
+}
+
+TEST_F(ListenerTest, AFailedRequestChangesNothing) {
+  StoreField(host.watch.Setup.checkerUrl, checker->BaseUrl() + "/no/such/script.php");
+  AddPost(123, 1);
+  Start();
+  ASSERT_TRUE(WaitForPasses(2));
+  Stop();
+  EXPECT_GE(checker->RequestCount(), 2u) << "asked again in every pass";
+  EXPECT_TRUE(host.hints.empty());
+  EXPECT_EQ(host.saves, 0);
+  EXPECT_EQ(+host.watch.Posts[0]->info.replies, 1);
+}
+
+TEST_F(ListenerTest, ChangesOfOnePassShowInListOrder) {
+  WriteTopics("1\t5\tA\n2\t6\tB\n3\t7\tC\n");
+  AddPost(1, 1);
+  AddPost(2, 9);
+  AddPost(3, 1);
+  Start();
+  ASSERT_TRUE(WaitForPasses(1));
+  Stop();
+  ASSERT_EQ(host.hints.size(), 3u);
+  EXPECT_EQ(host.hints[0].postId, 1u);
+  EXPECT_EQ(host.hints[1].postId, 2u);
+  EXPECT_EQ(host.hints[1].picture, 1);
+  EXPECT_EQ(host.hints[2].postId, 3u);
+  EXPECT_EQ(host.pauses, 3);
+  EXPECT_EQ(host.saves, 3) << "saved after every recorded change";
+}
+
+TEST_F(ListenerTest, AnEmptyListStillCountsDown) {
+  host.watch.Setup.interval = 3;
+  Start();
+  ASSERT_TRUE(WaitForPasses(3));
+  Stop();
+  EXPECT_EQ(host.countdowns[0], "Проверка через 2 c");
+  EXPECT_EQ(host.countdowns[1], "Проверка через 1 c");
+  EXPECT_EQ(host.countdowns[2], ">>>>>>>Проверка>>>>>>>>");
+  EXPECT_EQ(checker->RequestCount(), 0u);
+}
+
+TEST_F(ListenerTest, CheckNowEndsTheCountdown) {
+  host.watch.Setup.interval = 300;
+  AddPost(123, 12);
+  Start();
+  ASSERT_TRUE(WaitForPasses(1));
+  EXPECT_EQ(checker->RequestCount(), 1u);
+  {
+    std::lock_guard lock(host.watch.PostsLock);
+    host.watch.CheckNow = true;
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return checker->RequestCount() == 2; }, 5000));
+  EXPECT_FALSE(host.watch.CheckNow) << "the listener clears the flag";
+}
+
+TEST_F(ListenerTest, ALoweredIntervalEndsTheRunningCountdown) {
+  host.watch.Setup.interval = 300;
+  AddPost(123, 12);
+  Start();
+  ASSERT_TRUE(WaitForPasses(2));
+  {
+    std::lock_guard lock(host.watch.PostsLock);
+    host.watch.Setup.interval = 1;
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return checker->RequestCount() == 2; }, 5000));
+}
+
+TEST_F(ListenerTest, StopAbortsARequestThatNeverEnds) {
+  std::atomic<bool> requested{false};
+  RawServer silent([&](int socket) {
+    ReadRequestHead(socket);
+    requested = true;
+    WaitForClose(socket);
+  });
+  StoreField(host.watch.Setup.checkerUrl, silent.Url("/forums/post_test.php"));
+  AddPost(123, 1);
+  Start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return requested.load(); }, 5000));
+  Stop();  // returns: a hang here would end the test by its time limit
+  EXPECT_EQ(host.saves, 0);
+  EXPECT_EQ(host.countdowns.size(), 1u) << "the rest of the pass, then one countdown step";
+}
+
+TEST_F(ListenerTest, APostRemovedDuringItsRequestIsNeverWritten) {
+  std::atomic<bool> requested{false}, release{false};
+  RawServer slow([&](int socket) {
+    ReadRequestHead(socket);
+    requested = true;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    SendAll(socket, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\n99");
+  });
+  StoreField(host.watch.Setup.checkerUrl, slow.Url("/forums/post_test.php"));
+  AddPost(123, 1);
+  Start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return requested.load(); }, 5000));
+  {
+    std::lock_guard lock(host.watch.PostsLock);
+    host.watch.Posts.clear();  // the record is freed here
+  }
+  release = true;
+  ASSERT_TRUE(WaitForPasses(1));
+  Stop();
+  EXPECT_TRUE(host.refreshed.empty());
+  EXPECT_TRUE(host.hints.empty());
+  EXPECT_EQ(host.saves, 0);
+}
