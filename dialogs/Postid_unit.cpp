@@ -1,0 +1,50 @@
+#include "dialogs/Postid_unit.h"
+
+#include "text/cp1251.h"
+#include "text/whole_number.h"
+#include "ui_Postid_unit.h"
+
+TPostIdWnd::TPostIdWnd(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::PostIdWnd>()) {
+  ui->setupUi(this);
+  setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint);
+  connect(ui->Button1, &QPushButton::clicked, this, &TPostIdWnd::Button1Click);
+}
+
+TPostIdWnd::~TPostIdWnd() = default;
+
+bool TPostIdWnd::Execute() {
+  postId = 0;
+  forumId = 0;
+  ui->Edit1->setText({});
+  ui->Edit2->setText({});
+  ui->ComboBox1->setEditText({});
+  // The id is what the user came to type.
+  ui->Edit1->setFocus();
+  return exec() == QDialog::Accepted;
+}
+
+void TPostIdWnd::Button1Click() {
+  const QString idText = ui->Edit1->text();
+  if (idText.isEmpty()) return;
+  const int section = ChosenSection();
+  if (section < 0) return;
+  const int32_t id = ReadWholeNumber(Utf8ToCp1251(idText.toStdString())).value_or(0);
+  if (id == 0) return;
+  postId = id;
+  forumId = ForumNumbers[section];
+  accept();
+  session = Utf8ToCp1251(ui->Edit2->text().toStdString());
+}
+
+// The section whose name the section field shows, blanks around it aside; -1 for none. A section
+// picked in an earlier use does not count once its name is gone from the field, and typing a
+// section's name picks it.
+int TPostIdWnd::ChosenSection() const {
+  const QString shown = ui->ComboBox1->currentText().trimmed();
+  if (shown.isEmpty()) return -1;
+  for (int index = 0; index < ui->ComboBox1->count(); ++index) {
+    if (ui->ComboBox1->itemText(index).trimmed() == shown) return index;
+  }
+  return -1;
+}
