@@ -1,0 +1,164 @@
+// The commands of the main window's buttons, menus and list.
+#include "app/Main.h"
+#include "app/desktop_calls.h"
+#include "app/post_row_text.h"
+#include "dialogs/Postid_unit.h"
+#include "listener/checker_request.h"
+#include "settings/Setup_unit.h"
+#include "text/cp1251.h"
+#include "text/day_count.h"
+#include "text/fixed_text.h"
+#include "ui_Main.h"
+
+void TmainWnd::ConnectCommands() {
+  connect(ui->BitBtn1, &QPushButton::clicked, this, &TmainWnd::BitBtn1Click);
+  connect(ui->BitBtn2, &QPushButton::clicked, this, &TmainWnd::BitBtn2Click);
+  connect(ui->BitBtn3, &QPushButton::clicked, this, &TmainWnd::BitBtn3Click);
+  connect(ui->N3, &QAction::triggered, this, &TmainWnd::BitBtn3Click);
+  connect(ui->BitBtn4, &QPushButton::clicked, this, &TmainWnd::BitBtn4Click);
+  connect(ui->BitBtn5, &QPushButton::clicked, this, &TmainWnd::BitBtn5Click);
+  connect(ui->Button1, &QPushButton::clicked, this, &TmainWnd::Button1Click);
+  connect(ui->BitBtn6, &QPushButton::clicked, this, &TmainWnd::BitBtn6Click);
+  connect(ui->ListView1, &QTreeWidget::itemDoubleClicked, this, &TmainWnd::ListView1DblClick);
+  connect(ui->N2, &QAction::triggered, this, &TmainWnd::N2Click);
+}
+
+WatchedPost* TmainWnd::SelectedPost() {
+  const QList<QTreeWidgetItem*> selected = ui->ListView1->selectedItems();
+  if (selected.isEmpty()) return nullptr;
+  const uint32_t postId = selected.front()->data(0, Qt::UserRole).value<uint32_t>();
+  std::lock_guard lock(watch.PostsLock);
+  return FindPost(watch.Posts, postId);
+}
+
+void TmainWnd::BitBtn1Click() {
+  if (!PostIdWnd->Execute()) return;
+  auto post = std::make_unique<WatchedPost>();
+  SPostInfo& info = post->info;
+  info.forumId = PostIdWnd->forumId;
+  info.postId = static_cast<uint32_t>(PostIdWnd->postId);
+  const QString missing = QStringLiteral("Пост с ID=%1 не существует!").arg(PostIdWnd->postId);
+  if (FindPost(watch.Posts, info.postId)) {
+    ShowError(QStringLiteral("Этот пост уже занесён в список слежения!"));
+    return;
+  }
+  auto ask = [&](CheckerQuestion question) -> std::optional<std::string> {
+    std::string request;
+    {
+      std::lock_guard lock(watch.PostsLock);
+      request = BuildCheckerRequest(watch.Setup, info.postId, question);
+      Http.SetProxy(ProxyFromSetup(watch.Setup));
+    }
+    try {
+      return Http.Get(request);
+    } catch (const HttpError&) {
+      ShowError(QStringLiteral("Невозможно подключиться к сайту форума!"));
+      return std::nullopt;
+    }
+  };
+  const std::optional<std::string> titleAnswer = ask(CheckerQuestion::kTitle);
+  if (!titleAnswer) return;
+  const std::optional<std::string> title = ReadTitleAnswer(*titleAnswer);
+  if (!title) return ShowError(missing);
+  StoreField(info.name, *title);
+  const std::optional<std::string> countAnswer = ask(CheckerQuestion::kReplies);
+  if (!countAnswer) return;
+  info.replies = ReadCountAnswer(*countAnswer);
+  if (info.replies == -1) return ShowError(missing);
+  StoreField(info.session, TrimBlanks(PostIdWnd->session));
+  info.lastRequest = NowAsDayCount();
+  AddPostRow(*post);
+  {
+    std::lock_guard lock(watch.PostsLock);
+    watch.Posts.push_back(std::move(post));
+  }
+  SavePosts();
+}
+
+void TmainWnd::BitBtn2Click() {
+  WatchedPost* post = SelectedPost();
+  if (!post) return;
+  if (ShowMessage(QStringLiteral("Вы уверены, что хотите перестать следить за этим постом?"),
+                  QStringLiteral("Запрос"), QMessageBox::Question,
+                  QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+    return;
+  }
+  QTreeWidgetItem* row = post->item;
+  {
+    std::lock_guard lock(watch.PostsLock);
+    std::erase_if(watch.Posts, [post](const auto& entry) { return entry.get() == post; });
+  }
+  delete row;
+}
+
+void TmainWnd::BitBtn3Click() {
+  SetupWnd->EditSettings();
+}
+
+void TmainWnd::BitBtn4Click() {
+  std::lock_guard lock(watch.PostsLock);
+  watch.CheckNow = true;
+}
+
+void TmainWnd::ChangeOwnExpected(bool reset) {
+  WatchedPost* post = SelectedPost();
+  if (!post) return;
+  std::lock_guard lock(watch.PostsLock);
+  if (post->info.replies == -1) return;
+  post->info.ownExpected = reset ? 0 : static_cast<uint8_t>(post->info.ownExpected + 1);
+  if (post->item) {
+    post->item->setText(kColumnOwnExpected,
+                        QString::fromStdString(PostColumnText(post->info, kColumnOwnExpected)));
+  }
+}
+
+void TmainWnd::BitBtn5Click() {
+  ChangeOwnExpected(false);
+}
+
+void TmainWnd::Button1Click() {
+  ChangeOwnExpected(true);
+}
+
+void TmainWnd::BitBtn6Click() {
+  WatchedPost* post = SelectedPost();
+  if (!post) return;
+  {
+    std::lock_guard lock(watch.PostsLock);
+    if (post->info.replies == -1) return;
+    post->info.unviewed = 0;
+  }
+  SetRowPicture(*post, 0);
+  UpdateTrayIcon();
+  SavePosts();
+}
+
+void TmainWnd::ListView1DblClick() {
+  WatchedPost* post = SelectedPost();
+  if (!post) return;
+  std::string url;
+  {
+    std::lock_guard lock(watch.PostsLock);
+    const std::optional<int32_t> start = StartFromList(post->info);
+    if (!start) return;
+    url = BuildTopicAddress(watch.Setup, post->info, *start);
+    post->info.unviewed = 0;
+  }
+  SetRowPicture(*post, 0);
+  UpdateTrayIcon();
+  SavePosts();
+  if (!url.empty()) OpenAddress(url);
+}
+
+void TmainWnd::N2Click() {
+  const QStringList lines = {
+      QStringLiteral("Темоскоп v.0.42"),
+      QStringLiteral("Сделано разработчиками Темоскопа, 2026"),
+      QStringLiteral("Все права защищены"),
+      QString(),
+      QStringLiteral("Специально для посетителей форума"),
+      QStringLiteral("forum.example.org"),
+  };
+  ShowMessage(lines.join(QLatin1Char('\n')), QStringLiteral("О программе"),
+              QMessageBox::Information);
+}

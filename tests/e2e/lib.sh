@@ -1,0 +1,84 @@
+# Shared steps of the end-to-end tests: run under xvfb-run, with trayer as the tray, the real
+# temoscope binary in a fresh folder, and temoscope-checker on 127.0.0.1.
+set -euo pipefail
+unset QT_QPA_PLATFORM  # the program picks xcb itself on an X display
+
+: "${TEMOSCOPE:?path of the temoscope binary}"
+: "${TEMOSCOPE_CHECKER:?path of the temoscope-checker binary}"
+
+work="$(mktemp -d /tmp/temoscope-e2e.XXXXXX)"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  [ -f "$work/app.log" ] && tail -n 40 "$work/app.log" >&2
+  exit 1
+}
+
+# wait_for SECONDS COMMAND...: retries COMMAND every 0.1 s.
+wait_for() {
+  local tries=$(($1 * 10))
+  shift
+  for ((i = 0; i < tries; i++)); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+start_tray() {
+  trayer --edge bottom --align right --widthtype request --height 32 --expand false \
+    --SetDockType true >/dev/null 2>&1 &
+  pids+=($!)
+  wait_for 10 xdotool search --classname panel || fail "trayer did not start"
+}
+
+# start_checker TOPICS_TEXT: serves the topics and points a fresh setup.dat at them.
+start_checker() {
+  printf '%b' "$1" >"$work/topics.txt"
+  "$TEMOSCOPE_CHECKER" --topics "$work/topics.txt" --port 0 --write-demo "$work/app" \
+    >"$work/checker.out" 2>"$work/checker.log" &
+  pids+=($!)
+  wait_for 10 grep -q '^listening on' "$work/checker.out" || fail "checker did not start"
+  checker_url="$(sed -n 's/^listening on //p' "$work/checker.out")"
+}
+
+start_app() {
+  mkdir -p "$work/app"
+  # No session bus: the credential store is out of reach and the proxy password stays empty.
+  (cd "$work/app" && DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" exec "$TEMOSCOPE") \
+    >"$work/app.log" 2>&1 &
+  app=$!
+  pids+=("$app")
+  wait_for 20 xdotool search --name 'Темоскоп' || fail "the main window did not appear"
+}
+
+# The tray icon sits in trayer's panel window, the only thing in it.
+tray_click() {
+  local button=$1 tray x y w h
+  tray="$(xdotool search --classname panel | head -n 1)"
+  eval "$(xdotool getwindowgeometry --shell "$tray")"
+  x=$((X + WIDTH / 2)) y=$((Y + HEIGHT / 2))
+  xdotool mousemove "$x" "$y" click "$button"
+}
+
+choose_exit_in_tray_menu() {
+  tray_click 3
+  sleep 0.5
+  xdotool key Down Return
+}
+
+running() { [ -n "$(ps -o stat= -p "$1" | grep -v Z)" ]; }
+
+# wait_for_exit SECONDS: sets app_status to the program's exit status, or fails.
+wait_for_exit() {
+  wait_for "$1" bash -c "! $(declare -f running); running $app" || fail "the program did not end"
+  app_status=0
+  wait "$app" || app_status=$?
+}
