@@ -21,12 +21,11 @@ fail() {
   exit 1
 }
 
-# wait_for SECONDS COMMAND...: retries COMMAND every 0.1 s.
+# wait_for SECONDS 'SHELL CODE': runs the code every 0.1 s until it succeeds.
 wait_for() {
   local tries=$(($1 * 10))
-  shift
   for ((i = 0; i < tries; i++)); do
-    "$@" >/dev/null 2>&1 && return 0
+    eval "$2" >/dev/null 2>&1 && return 0
     sleep 0.1
   done
   return 1
@@ -36,16 +35,16 @@ start_tray() {
   trayer --edge bottom --align right --widthtype request --height 32 --expand false \
     --SetDockType true >/dev/null 2>&1 &
   pids+=($!)
-  wait_for 10 xdotool search --classname panel || fail "trayer did not start"
+  wait_for 10 'xdotool search --classname panel' || fail "trayer did not start"
 }
 
 # start_checker TOPICS_TEXT: serves the topics and points a fresh setup.dat at them.
 start_checker() {
   printf '%b' "$1" >"$work/topics.txt"
-  "$TEMOSCOPE_CHECKER" --topics "$work/topics.txt" --port 0 --write-demo "$work/app" \
+  "$TEMOSCOPE_CHECKER" --topics "$work/topics.txt" --port 0 --log --write-demo "$work/app" \
     >"$work/checker.out" 2>"$work/checker.log" &
   pids+=($!)
-  wait_for 10 grep -q '^listening on' "$work/checker.out" || fail "checker did not start"
+  wait_for 10 'grep -q "^listening on" "$work/checker.out"' || fail "checker did not start"
   checker_url="$(sed -n 's/^listening on //p' "$work/checker.out")"
 }
 
@@ -56,7 +55,7 @@ start_app() {
     >"$work/app.log" 2>&1 &
   app=$!
   pids+=("$app")
-  wait_for 20 xdotool search --name 'Темоскоп' || fail "the main window did not appear"
+  wait_for 20 'xdotool search --name Темоскоп' || fail "the main window did not appear"
 }
 
 # The tray icon sits in trayer's panel window, the only thing in it.
@@ -78,7 +77,38 @@ running() { [ -n "$(ps -o stat= -p "$1" | grep -v Z)" ]; }
 
 # wait_for_exit SECONDS: sets app_status to the program's exit status, or fails.
 wait_for_exit() {
-  wait_for "$1" bash -c "! $(declare -f running); running $app" || fail "the program did not end"
+  wait_for "$1" '! running "$app"' || fail "the program did not end"
   app_status=0
   wait "$app" || app_status=$?
 }
+
+# A browser stand-in: every address the program opens is appended to $work/opened.txt.
+fake_browser() {
+  mkdir -p "$work/bin"
+  printf '#!/bin/sh\necho "$1" >>"%s/opened.txt"\n' "$work" >"$work/bin/xdg-open"
+  chmod +x "$work/bin/xdg-open"
+  export PATH="$work/bin:$PATH"
+}
+
+# set_interval SECONDS: rewrites the interval of setup.dat (offset 1979, little-endian).
+set_interval() {
+  printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $(($1 >> 8 & 255)) 0 0)" |
+    dd of="$work/app/setup.dat" bs=1 seek=1979 conv=notrunc status=none
+}
+
+# record_field INDEX OFFSET SIZE: a field of posts.dat as an unsigned little-endian number.
+record_field() {
+  od -An -tu"$3" -j $(($1 * 540 + $2)) -N "$3" "$work/app/posts.dat" | tr -d ' '
+}
+replies_of() { record_field "$1" 263 4; }
+last_viewed_of() { record_field "$1" 267 4; }
+unviewed_of() { record_field "$1" 538 1; }
+post_count() { echo $(($(stat -c %s "$work/app/posts.dat") / 540)); }
+
+# set_topics TEXT: what the checker answers from now on.
+set_topics() {
+  printf '%b' "$1" >"$work/topics.new"
+  mv "$work/topics.new" "$work/topics.txt"
+}
+
+popup_windows() { xdotool search --onlyvisible --name '^HintWnd$'; }

@@ -7,7 +7,7 @@ way=${1:?menu or sigterm}
 start_tray
 mkdir -p "$work/app"
 start_app
-wait_for 10 test -s "$work/app/setup.dat" || fail "setup.dat was not written"
+wait_for 10 'test -s "$work/app/setup.dat"' || fail "setup.dat was not written"
 
 if [ "$way" = menu ]; then
   choose_exit_in_tray_menu
