@@ -17,6 +17,7 @@ trap cleanup EXIT
 
 fail() {
   echo "FAIL: $*" >&2
+  import -window root "${TMPDIR:-/tmp}/temoscope-e2e-failure.png" 2>/dev/null || true
   [ -f "$work/app.log" ] && tail -n 40 "$work/app.log" >&2
   exit 1
 }
@@ -112,3 +113,31 @@ set_topics() {
 }
 
 popup_windows() { xdotool search --onlyvisible --name '^HintWnd$'; }
+
+# click_in_main_window X Y_FROM_BOTTOM BUTTON: the window's buttons keep their distance from its
+# bottom edge, whatever the list above them.
+click_in_main_window() {
+  local window X Y WIDTH HEIGHT SCREEN
+  window="$(xdotool search --onlyvisible --name '^Темоскоп' | head -n 1)"
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  xdotool mousemove $((X + $1)) $((Y + HEIGHT - $2)) click "${3:-1}"
+}
+
+# click_list_row INDEX: the rows start under the menu bar and the list's header.
+click_list_row() {
+  local window X Y WIDTH HEIGHT SCREEN
+  window="$(xdotool search --onlyvisible --name '^Темоскоп' | head -n 1)"
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  xdotool mousemove $((X + 200)) $((Y + 44 + 19 * $1)) click 1
+}
+
+# focus_window TITLE: waits for the window and gives it the keyboard.
+focus_window() {
+  wait_for 10 "xdotool search --onlyvisible --name '$1'" || fail "no window '$1'"
+  xdotool windowfocus --sync "$(xdotool search --onlyvisible --name "$1" | head -n 1)"
+}
+
+# text_field INDEX OFFSET: a text field of posts.dat.
+text_field() {
+  dd if="$work/app/posts.dat" bs=1 skip=$(($1 * 540 + $2)) count=255 status=none | tr -d '\0'
+}
