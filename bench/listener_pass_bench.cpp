@@ -1,0 +1,277 @@
+// How long the listener takes for one pass over 1,000 watched posts, against what libcurl alone
+// needs for the same 1,000 count requests on one kept-alive handle.
+//
+// Both talk to one CheckerServer on 127.0.0.1 whose counts equal the posts', so a pass changes
+// nothing and hands nothing over but ShowEvents. A pass is timed from the moment the listener is
+// let go (its start, or the return of its countdown hand-over) to the moment its ShowEvents
+// hand-over reaches the main thread. The floor runs on the main thread inside that countdown
+// hand-over, while the listener is parked waiting for it, so the two never compete for the CPU and
+// alternate round by round.
+//
+// usage: listener_pass_bench [rounds]   (7 by default)
+#include <curl/curl.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "checker/checker_server.h"
+#include "listener/Listener_thread_unit.h"
+#include "listener/checker_request.h"
+#include "settings/setup_file.h"
+#include "text/fixed_text.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kPosts = 1000;
+constexpr uint32_t kFirstPostId = 120000;
+constexpr double kTargetRatio = 1.15;
+
+int32_t RepliesOf(int index) {
+  return index * 7 % 300;
+}
+
+std::string WriteTopics(const QString& folder) {
+  const std::string path = (folder + "/topics.txt").toStdString();
+  std::ofstream file(path);
+  for (int i = 0; i < kPosts; ++i) {
+    file << kFirstPostId + i << '\t' << RepliesOf(i) << "\tТема номер " << i << '\n';
+  }
+  if (!file.flush()) throw std::runtime_error("cannot write " + path);
+  return path;
+}
+
+double Milliseconds(Clock::duration duration) {
+  return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The same requests as the listener's, and nothing else: one easy handle, the connection kept
+// alive, the same Accept header and the same direct route.
+class BareCurlLoop final {
+ public:
+  explicit BareCurlLoop(std::vector<std::string> urls) : urls_(std::move(urls)) {
+    handle_ = curl_easy_init();
+    headers_ = curl_slist_append(nullptr, "Accept: text/plain");
+    if (!handle_ || !headers_) throw std::runtime_error("libcurl could not be set up");
+    curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, headers_);
+    curl_easy_setopt(handle_, CURLOPT_PROXY, "");  // as the listener: never a proxy from the env
+    curl_easy_setopt(handle_, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &BareCurlLoop::Keep);
+    curl_easy_setopt(handle_, CURLOPT_WRITEDATA, &body_);
+  }
+  ~BareCurlLoop() {
+    curl_easy_cleanup(handle_);
+    curl_slist_free_all(headers_);
+  }
+  BareCurlLoop(const BareCurlLoop&) = delete;
+  BareCurlLoop& operator=(const BareCurlLoop&) = delete;
+
+  double RunMilliseconds() {
+    const auto start = Clock::now();
+    for (const std::string& url : urls_) {
+      body_.clear();
+      curl_easy_setopt(handle_, CURLOPT_URL, url.c_str());
+      if (curl_easy_perform(handle_) != CURLE_OK) throw std::runtime_error("floor request failed");
+    }
+    return Milliseconds(Clock::now() - start);
+  }
+
+ private:
+  static size_t Keep(char* data, size_t size, size_t count, void* body) {
+    static_cast<std::string*>(body)->append(data, size * count);
+    return size * count;
+  }
+
+  std::vector<std::string> urls_;
+  std::string body_;
+  CURL* handle_ = nullptr;
+  curl_slist* headers_ = nullptr;
+};
+
+// A main window that shows nothing: it only notes when the listener is let go again, and runs a
+// floor round while the listener waits in its countdown hand-over.
+class TimingHost final : public ListenerHost {
+ public:
+  TimingHost(BareCurlLoop& floor, int rounds) : floor_(floor), rounds_(rounds) {}
+
+  WatchState& Watch() override { return watch_; }
+  void RefreshRow(WatchedPost&) override { ++changes_; }
+  void ShowUnviewed(WatchedPost&) override { ++changes_; }
+  void UpdateTrayIcon() override {}
+  void SavePosts() override {}
+  void ShowHint(const std::string&, const std::string&, std::optional<uint32_t>, bool,
+                int) override {
+    ++changes_;
+  }
+  void PauseBetweenHints() override {}
+  void ShowCountdownText(const std::string&) override {
+    if (Done()) return;
+    floorTimes_.push_back(floor_.RunMilliseconds());
+    if (Done()) {
+      QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+      return;
+    }
+    passStart_ = Clock::now();  // the listener goes on with its next pass right after this
+    waitingForPassEnd_ = true;
+  }
+
+  void ListenerStarted() {
+    passStart_ = Clock::now();
+    waitingForPassEnd_ = true;
+  }
+  // Every hand-over reaches the main thread as a queued call to the application object; with no
+  // change the first one after a pass started is that pass's ShowEvents.
+  void HandOverArrived() {
+    if (!waitingForPassEnd_) return;
+    waitingForPassEnd_ = false;
+    passTimes_.push_back(Milliseconds(Clock::now() - passStart_));
+  }
+
+  bool Done() const { return static_cast<int>(floorTimes_.size()) >= rounds_; }
+  int Changes() const { return changes_; }
+  const std::vector<double>& PassTimes() const { return passTimes_; }
+  const std::vector<double>& FloorTimes() const { return floorTimes_; }
+
+ private:
+  WatchState watch_;
+  BareCurlLoop& floor_;
+  const int rounds_;
+  Clock::time_point passStart_;
+  bool waitingForPassEnd_ = false;
+  int changes_ = 0;
+  std::vector<double> passTimes_;
+  std::vector<double> floorTimes_;
+};
+
+class HandOverWatch final : public QObject {
+ public:
+  explicit HandOverWatch(TimingHost& host) : host_(host) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::MetaCall) {
+      host_.HandOverArrived();
+    }
+    return false;
+  }
+
+ private:
+  TimingHost& host_;
+};
+
+SSetupData BenchSetup(const CheckerServer& server) {
+  SSetupData setup;
+  ApplySetupDefaults(setup);
+  const CheckerOptions& options = server.Options();
+  StoreField(setup.checkerUrl, server.BaseUrl() + options.checkerPath);
+  StoreField(setup.checkerPostVar, options.postVar);
+  StoreField(setup.nameKey, options.nameKey);
+  StoreField(setup.repliesKey, options.repliesKey);
+  setup.interval = 0;  // one second between passes
+  return setup;
+}
+
+void WatchAllTopics(WatchState& watch) {
+  for (int i = 0; i < kPosts; ++i) {
+    auto post = std::make_unique<WatchedPost>();
+    StoreField(post->info.name, "topic");
+    post->info.postId = kFirstPostId + i;
+    post->info.replies = RepliesOf(i);
+    post->info.lastViewed = RepliesOf(i);
+    watch.Posts.push_back(std::move(post));
+  }
+}
+
+std::vector<std::string> CountRequests(const WatchState& watch) {
+  std::vector<std::string> urls;
+  for (const auto& post : watch.Posts) {
+    urls.push_back(BuildCheckerRequest(watch.Setup, post->info.postId, CheckerQuestion::kReplies));
+  }
+  return urls;
+}
+
+void Report(const TimingHost& host, uint64_t requests) {
+  const double pass = Median(host.PassTimes());
+  const double floor = Median(host.FloorTimes());
+  const double ratio = pass / floor;
+  std::printf("machine: %u cores; %d posts, %zu rounds, %llu requests served\n",
+              std::thread::hardware_concurrency(), kPosts, host.FloorTimes().size(),
+              static_cast<unsigned long long>(requests));
+  std::printf("listener pass   (median): %8.1f ms  (%.1f us a post)\n", pass, pass * 1000 / kPosts);
+  std::printf("bare libcurl    (median): %8.1f ms  (%.1f us a request)\n", floor,
+              floor * 1000 / kPosts);
+  std::printf("ratio: %.3f  target <= %.2f: %s\n", ratio, kTargetRatio,
+              ratio <= kTargetRatio ? "met" : "MISSED");
+  std::printf("passes:");
+  for (double t : host.PassTimes()) std::printf(" %.1f", t);
+  std::printf("\nfloor: ");
+  for (double t : host.FloorTimes()) std::printf(" %.1f", t);
+  std::printf("\n");
+}
+
+int Run(int rounds) {
+  QTemporaryDir folder;
+  if (!folder.isValid()) throw std::runtime_error("no temporary folder");
+  CheckerOptions options;
+  options.topicsFile = WriteTopics(folder.path());
+  CheckerServer server(options);
+  server.Start();
+
+  WatchState setupHolder;
+  setupHolder.Setup = BenchSetup(server);
+  WatchAllTopics(setupHolder);
+  BareCurlLoop floor(CountRequests(setupHolder));
+  TimingHost host(floor, rounds);
+  host.Watch().Setup = setupHolder.Setup;
+  host.Watch().Posts = std::move(setupHolder.Posts);
+
+  HandOverWatch handOvers(host);
+  QCoreApplication::instance()->installEventFilter(&handOvers);
+  auto* listener = new CListenerThread(host);
+  host.ListenerStarted();
+  listener->start();
+  QCoreApplication::exec();
+  CListenerThread::StopAndWait(listener);
+  QCoreApplication::instance()->removeEventFilter(&handOvers);
+
+  if (host.Changes() != 0) throw std::runtime_error("a pass changed something; counts differ");
+  if (host.PassTimes().size() != host.FloorTimes().size()) {
+    throw std::runtime_error("passes and floor rounds do not pair up");
+  }
+  Report(host, server.RequestCount());
+  return host.PassTimes().size() == static_cast<size_t>(rounds) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 7;
+  if (rounds < 1) {
+    std::fprintf(stderr, "usage: listener_pass_bench [rounds]\n");
+    return 2;
+  }
+  try {
+    return Run(rounds);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "listener_pass_bench: %s\n", error.what());
+    return 1;
+  }
+}
