@@ -64,10 +64,14 @@ bool TmainWnd::FormCreate() {
     ShowError(QStringLiteral("Ошибка записи на диск"));
     return false;
   }
+  ImageList3 = {RowSign(0), RowSign(1)};
   if (LoadPosts(watch.Posts) == kPostsDone) {
+    // Rows filled before they join the list cost the view no update each.
+    QList<QTreeWidgetItem*> rows;
     for (auto& post : watch.Posts) {
-      if (post) AddPostRow(*post);
+      if (post) rows << MakePostRow(*post);
     }
+    ui->ListView1->addTopLevelItems(rows);
   }
   MakeTrayIcon();
   HintStack.SetViewedHandler([this](uint32_t postId) { PostViewed(postId); });
@@ -191,17 +195,22 @@ void TmainWnd::FormClose() {
 }
 
 void TmainWnd::AddPostRow(WatchedPost& post) {
-  auto* row = new QTreeWidgetItem(ui->ListView1);
+  ui->ListView1->addTopLevelItem(MakePostRow(post));
+}
+
+QTreeWidgetItem* TmainWnd::MakePostRow(WatchedPost& post) {
+  auto* row = new QTreeWidgetItem;
   row->setData(0, Qt::UserRole, QVariant::fromValue(uint32_t{post.info.postId}));
   for (int column = 0; column < kPostColumnCount; ++column) {
     row->setText(column, Show(PostColumnText(post.info, static_cast<PostColumn>(column))));
   }
   post.item = row;
   SetRowPicture(post, post.info.unviewed ? 1 : 0);
+  return row;
 }
 
 void TmainWnd::SetRowPicture(WatchedPost& post, int picture) {
-  if (post.item) post.item->setIcon(0, RowSign(picture));
+  if (post.item) post.item->setIcon(0, ImageList3[picture]);
 }
 
 void TmainWnd::RefreshRow(WatchedPost& post) {

@@ -14,6 +14,7 @@
 
 class CListenerThread;
 class QMenu;
+class QTreeWidgetItem;
 class TPostIdWnd;
 class TSetupWnd;
 namespace Ui {
@@ -60,6 +61,7 @@ class TmainWnd final : public QMainWindow, public ListenerHost {
   void AnimateTray();
   void TrayIcon2MouseUp();
   void AddPostRow(WatchedPost& post);
+  QTreeWidgetItem* MakePostRow(WatchedPost& post);
   void SetRowPicture(WatchedPost& post, int picture);
   WatchedPost* SelectedPost();
   void PostViewed(uint32_t postId);
@@ -92,6 +94,7 @@ class TmainWnd final : public QMainWindow, public ListenerHost {
   QMenu* PopupMenu1 = nullptr;
   QList<QIcon> ImageList1;  // the turning sign: some post has news
   QList<QIcon> ImageList2;  // the magnifying glass: all quiet
+  QList<QIcon> ImageList3;  // the row signs: green, yellow while news are unseen
   const QList<QIcon>* trayIcons = &ImageList2;
   int trayFrame = 0;
   QTimer trayTimer;
