@@ -174,6 +174,9 @@ bool TmainWnd::eventFilter(QObject* watched, QEvent* event) {
     ui->Edit1->move(right - (848 - 719), ui->Edit1->y());
     ui->BitBtn4->move(right - (848 - 720), ui->BitBtn4->y());
   }
+  if (watched == ui->ListView1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+    ListView1DblClick();
+  }
   return QMainWindow::eventFilter(watched, event);
 }
 

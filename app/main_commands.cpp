@@ -19,7 +19,8 @@ void TmainWnd::ConnectCommands() {
   connect(ui->BitBtn5, &QPushButton::clicked, this, &TmainWnd::BitBtn5Click);
   connect(ui->Button1, &QPushButton::clicked, this, &TmainWnd::Button1Click);
   connect(ui->BitBtn6, &QPushButton::clicked, this, &TmainWnd::BitBtn6Click);
-  connect(ui->ListView1, &QTreeWidget::itemDoubleClicked, this, &TmainWnd::ListView1DblClick);
+  // A double click anywhere on the list opens the selected post, also below the last row.
+  ui->ListView1->viewport()->installEventFilter(this);
   connect(ui->N2, &QAction::triggered, this, &TmainWnd::N2Click);
 }
 
