@@ -16,21 +16,8 @@
 
 #include "app/Main.h"
 #include "checker/checker_server.h"
+#include "support/memory_password_store.h"
 #include "support/temp_dir.h"
-
-class MemoryPasswords final : public PasswordStore {
- public:
-  std::string Read() override { return stored; }
-  bool Write(const std::string& password) override {
-    stored = password;
-    return true;
-  }
-  bool Remove() override {
-    stored.clear();
-    return true;
-  }
-  std::string stored;
-};
 
 struct ShownMessage {
   QString text, caption;
@@ -83,7 +70,7 @@ class MainWindowTest : public testing::Test {
 
   TempDir dir;
   std::unique_ptr<CheckerServer> checker;
-  MemoryPasswords passwords;
+  MemoryPasswordStore passwords;
   std::unique_ptr<TmainWnd> wnd;
   std::vector<ShownMessage> messages;
   QMessageBox::StandardButton answer = QMessageBox::Yes;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "support/memory_password_store.h"
 #include "support/temp_dir.h"
 #include "text/fixed_text.h"
 
@@ -11,24 +12,10 @@ namespace {
 
 const std::string kSample = TEMOSCOPE_FIXTURES "/setup-sample.dat";
 
-class MemoryStore final : public PasswordStore {
- public:
-  std::string Read() override { return stored; }
-  bool Write(const std::string& password) override {
-    stored = password;
-    return true;
-  }
-  bool Remove() override {
-    stored.clear();
-    return true;
-  }
-  std::string stored;
-};
-
 struct SetupFixture : testing::Test {
   SSetupData setup{};
   std::mutex lock;
-  MemoryStore store;
+  MemoryPasswordStore store;
   SetupAccess access{setup, lock, store};
   TempDir dir;
 };
@@ -138,7 +125,7 @@ class SetupFileSize : public testing::TestWithParam<size_t> {};
 TEST_P(SetupFileSize, AWrongSizeIsKeptAsBadAndReplacedByDefaults) {
   SSetupData setup{};
   std::mutex lock;
-  MemoryStore store;
+  MemoryPasswordStore store;
   TempDir dir;
   const std::string bytes(GetParam(), '\x5A');
   WriteBytes(dir.File("setup.dat"), bytes);

@@ -14,6 +14,7 @@
 #include "listener/http_client.h"
 #include "listener/local_servers.h"
 #include "settings/setup_file.h"
+#include "support/memory_password_store.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -41,11 +42,7 @@ TEST_F(CheckerProgramTest, ServesWritesTheDemoAndStopsOnSigterm) {
   std::filesystem::current_path(folder.File("demo"));
   SSetupData setup{};
   std::mutex lock;
-  class NoStore final : public PasswordStore {
-    std::string Read() override { return {}; }
-    bool Write(const std::string&) override { return true; }
-    bool Remove() override { return true; }
-  } store;
+  MemoryPasswordStore store;
   ASSERT_TRUE(LoadSetupFile({setup, lock, store}));
   PostList posts;
   ASSERT_EQ(LoadPosts(posts), kPostsDone);

@@ -12,6 +12,7 @@
 #include "listener/checker_request.h"
 #include "listener/http_client.h"
 #include "settings/setup_file.h"
+#include "support/memory_password_store.h"
 #include "support/temp_dir.h"
 #include "text/day_count.h"
 #include "text/fixed_text.h"
@@ -185,11 +186,7 @@ TEST_F(CheckerServerTest, DemoFolderPointsAtTheServerAndWatchesItsTopics) {
   std::filesystem::current_path(demo);
   SSetupData loaded{};
   std::mutex lock;
-  class NoStore final : public PasswordStore {
-    std::string Read() override { return {}; }
-    bool Write(const std::string&) override { return true; }
-    bool Remove() override { return true; }
-  } store;
+  MemoryPasswordStore store;
   ASSERT_TRUE(LoadSetupFile({loaded, lock, store}));
   EXPECT_EQ(FieldText(loaded.checkerUrl), server->BaseUrl() + "/forums/post_test.php");
   EXPECT_EQ(FieldText(loaded.forumUrl), server->BaseUrl() + "/forums/index.php");

@@ -10,24 +10,11 @@
 
 #include "dialogs/user_input.h"
 #include "settings/Setup_unit.h"
+#include "support/memory_password_store.h"
 #include "support/temp_dir.h"
 #include "text/fixed_text.h"
 
 namespace {
-
-class MemoryStore final : public PasswordStore {
- public:
-  std::string Read() override { return stored; }
-  bool Write(const std::string& password) override {
-    stored = password;
-    return true;
-  }
-  bool Remove() override {
-    stored.clear();
-    return true;
-  }
-  std::string stored;
-};
 
 // Rows by their place in the table.
 enum Row {
@@ -46,7 +33,7 @@ struct SetupWindowFixture : testing::Test {
   TempDir dir;
   SSetupData setup{};
   std::mutex lock;
-  MemoryStore store;
+  MemoryPasswordStore store;
   SetupAccess access{setup, lock, store};
   // As at start-up without setup.dat: the defaults, written at once.
   bool started = LoadSettingsAtStartup(access);
