@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QScreen>
+#include <utility>
 
 #include "app/desktop_calls.h"
 #include "app/post_row_text.h"
@@ -181,6 +182,12 @@ bool TmainWnd::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TmainWnd::N1Click() {
+  // The listener is waiting for the popups' hand-over that is pausing below us: ending now would
+  // wait for the listener for ever. The exit follows as soon as the pause returns.
+  if (pausing) {
+    exitAfterPause = true;
+    return;
+  }
   ExitChosen = true;
   close();
 }
@@ -244,7 +251,12 @@ void TmainWnd::PauseBetweenHints() {
   // Popups already on screen keep sliding while the next one waits its turn.
   QEventLoop pause;
   QTimer::singleShot(250, &pause, &QEventLoop::quit);
+  pausing = true;
   pause.exec(QEventLoop::ExcludeUserInputEvents);
+  pausing = false;
+  if (std::exchange(exitAfterPause, false)) {
+    QTimer::singleShot(0, this, &TmainWnd::N1Click);
+  }
 }
 
 void TmainWnd::PostViewed(uint32_t postId) {

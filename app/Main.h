@@ -89,6 +89,8 @@ class TmainWnd final : public QMainWindow, public ListenerHost {
   bool started = false;
   bool ExitChosen = false;
   bool closed = false;
+  bool pausing = false;  // between two popups of a pass, inside the listener's hand-over
+  bool exitAfterPause = false;
 
   QSystemTrayIcon* TrayIcon2 = nullptr;
   QMenu* PopupMenu1 = nullptr;

@@ -3,8 +3,10 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QMenuBar>
+#include <QTimer>
 #include <filesystem>
 
+#include "hints/Hint_manager_unit.h"
 #include "resources/pictures.h"
 #include "tests/app/main_window_fixture.h"
 #include "text/cp1251.h"
@@ -163,6 +165,33 @@ TEST_F(MainWindowTest, ExitFromTheMainMenuSavesThePosts) {
   ASSERT_EQ(saved.size(), 2u);
   EXPECT_EQ(+saved[0].ownExpected, 0);
   EXPECT_EQ(+saved[1].ownExpected, 1);
+}
+
+// "Выход" (or a signal) can arrive while the popups of a pass are being spaced out, that is while
+// the listener waits for their hand-over: the exit must wait for the hand-over, not for the
+// listener, which would wait for ever.
+TEST_F(MainWindowTest, ExitDuringThePopupsOfAPassWaitsForThemAndEnds) {
+  WriteSetup(300);
+  WritePosts({Record(1, "A", 5, 5), Record(2, "B", 6, 6), Record(3, "C", 7, 7)});
+  WriteTopics("1\t6\tA\n2\t7\tB\n3\t8\tC\n");
+  Open();
+  QAction* exit = ExitAction(Find<QMenuBar>("MainMenu1"));
+  ASSERT_NE(exit, nullptr);
+  bool triggered = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (!triggered && HintStack.Hints().size() == 1) {  // inside the first pause
+      triggered = true;
+      exit->trigger();
+    }
+  });
+  poll.start(5);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !wnd->isVisible(); }, 10000));
+  EXPECT_TRUE(triggered);
+  EXPECT_EQ(HintStack.Hints().size(), 3u) << "the pass's popups were all shown first";
+  const std::vector<SPostInfo> saved = LoadRecords();
+  ASSERT_EQ(saved.size(), 3u);
+  EXPECT_EQ(+saved[2].replies, 8);
 }
 
 TEST_F(MainWindowTest, TheTrayAnimatesOnlyWhileSomePostIsUnviewed) {
