@@ -2,6 +2,7 @@
 // down to its full colour at the bottom, edged by a darker line of the same hue, on a pale tint.
 #include <QLinearGradient>
 #include <QPainter>
+#include <array>
 
 #include "resources/painted_icon.h"
 #include "resources/pictures.h"
@@ -24,10 +25,7 @@ QColor PanelColour(int picture) {
   }
 }
 
-}  // namespace
-
-QPixmap PopupBackground(int picture) {
-  if (picture < 0 || picture > 2) return {};
+QPixmap PaintBackground(int picture) {
   const QColor colour = PanelColour(picture);
 
   QImage image(kWidth, kHeight, QImage::Format_RGB32);
@@ -46,4 +44,14 @@ QPixmap PopupBackground(int picture) {
   painter.drawRoundedRect(panel, kRadius, kRadius);
   painter.end();
   return QPixmap::fromImage(image);
+}
+
+}  // namespace
+
+QPixmap PopupBackground(int picture) {
+  if (picture < 0 || picture > 2) return {};
+  // Painted once, on first use: no pixmap can exist before the application object.
+  static const std::array<QPixmap, 3> backgrounds = {PaintBackground(0), PaintBackground(1),
+                                                     PaintBackground(2)};
+  return backgrounds[picture];
 }
