@@ -9,3 +9,6 @@
 #include <string_view>
 
 std::optional<int32_t> ReadWholeNumber(std::string_view text);
+
+// The value of a hexadecimal digit in either case, or -1.
+int HexDigit(char c);
