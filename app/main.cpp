@@ -1,12 +1,14 @@
 // Process entry: the application object, the main window, the message loop.
 #include "app/Main.h"
 
-#include <QApplication>
-#include <QMessageBox>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 
-#include "app/exit_signals.h"
+#include "app/application.h"
+#include "app/desktop_calls.h"
+#include "app/process_ends.h"
 #include "settings/keychain_store.h"
 
 namespace {
@@ -18,24 +20,34 @@ void PreferX11() {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
 }
 
+int Run(TApplication& app) {
+  KeychainStore passwords;
+  TmainWnd mainWnd(passwords);
+  if (!mainWnd.Started()) return 1;
+  RouteProcessEnds(app, mainWnd);
+  mainWnd.show();
+  const int status = QApplication::exec();
+  return app.Failed() ? 1 : status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   PreferX11();
-  QApplication app(argc, argv);
-  QApplication::setQuitOnLastWindowClosed(false);
-  QApplication::setApplicationName(QStringLiteral("Temoscope"));
+  std::unique_ptr<TApplication> app;
   try {
-    KeychainStore passwords;
-    TmainWnd mainWnd(passwords);
-    if (!mainWnd.Started()) return 0;
-    RouteExitSignals([&mainWnd] { mainWnd.N1Click(); });
-    // The end of the desktop session ends the program the same way as "Выход".
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &mainWnd, &TmainWnd::N1Click);
-    mainWnd.show();
-    QApplication::exec();
+    app = std::make_unique<TApplication>(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setApplicationName(QStringLiteral("Temoscope"));
   } catch (const std::exception& error) {
-    QMessageBox::critical(nullptr, QStringLiteral("Ошибка"), QString::fromLocal8Bit(error.what()));
+    std::fprintf(stderr, "temoscope: %s\n", error.what());
+    return 1;
   }
-  return 0;
+  try {
+    return Run(*app);
+  } catch (const std::exception& error) {
+    // The window is gone by now, its posts saved.
+    ShowError(QString::fromLocal8Bit(error.what()));
+  }
+  return 1;
 }

@@ -22,10 +22,10 @@ ScreenSize PrimaryScreen() {
 }  // namespace
 
 void CHintManager::Add(const std::string& url, const std::string& text,
-                       std::optional<uint32_t> postId, bool clickable, int picture) {
+                       std::optional<uint64_t> postSerial, bool clickable, int picture) {
   auto* wnd = new THintWnd;
   const HintPoint slot = Next();
-  wnd->Start(slot.x, slot.y, url, text, postId, clickable, picture);
+  wnd->Start(slot.x, slot.y, url, text, postSerial, clickable, picture);
   wnd->repaint();  // picture and text are there before the first tick
   next = NextHintSlot(slot, PrimaryScreen());
   hints.push_back(wnd);
@@ -42,12 +42,12 @@ void CHintManager::Remove(THintWnd* wnd) {
   wnd->deleteLater();
 }
 
-void CHintManager::SetViewedHandler(std::function<void(uint32_t postId)> handler) {
+void CHintManager::SetViewedHandler(std::function<void(uint64_t postSerial)> handler) {
   viewedHandler = std::move(handler);
 }
 
-void CHintManager::ReportViewed(uint32_t postId) const {
-  if (viewedHandler) viewedHandler(postId);
+void CHintManager::ReportViewed(uint64_t postSerial) const {
+  if (viewedHandler) viewedHandler(postSerial);
 }
 
 HintPoint CHintManager::Next() {

@@ -35,10 +35,10 @@ THintWnd::THintWnd()
 }
 
 void THintWnd::Start(int left, int top, const std::string& url, const std::string& text,
-                     std::optional<uint32_t> postId, bool clickable, int picture) {
+                     std::optional<uint64_t> postSerial, bool clickable, int picture) {
   this->picture = picture;
   startPos = {left, top};
-  this->postId = postId;
+  this->postSerial = postSerial;
   move(left, top);
   slide = HintSlide(top);
   this->text = text;
@@ -62,7 +62,7 @@ void THintWnd::Memo1MouseUp(Qt::MouseButton button) {
   Timer1->stop();
   hide();
   if (button == Qt::LeftButton && clickable) {
-    if (postId) HintStack.ReportViewed(*postId);
+    if (postSerial) HintStack.ReportViewed(*postSerial);
     OpenAddress(url);
   }
   HintStack.Remove(this);

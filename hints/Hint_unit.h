@@ -20,9 +20,9 @@ class THintWnd final : public QWidget {
   THintWnd();
 
   // Called once, by the hint stack, right after creation. `url` and `text` are Windows-1251.
-  // The post is kept by its id only: the user may remove it while the popup is open.
+  // The post is kept by its serial only: the user may remove it while the popup is open.
   void Start(int left, int top, const std::string& url, const std::string& text,
-             std::optional<uint32_t> postId, bool clickable, int picture);
+             std::optional<uint64_t> postSerial, bool clickable, int picture);
 
   // Handlers: the animation timer's tick, and the release of a mouse button on the popup.
   void Timer1Timer();
@@ -42,7 +42,7 @@ class THintWnd final : public QWidget {
   bool clickable = false;
   std::string text;
   QFont textFont;
-  std::optional<uint32_t> postId;
+  std::optional<uint64_t> postSerial;
   HintPoint startPos;
   int picture = 0;
 };

@@ -21,7 +21,7 @@ class HintTest : public testing::Test {
     SetUrlOpener(
         [this](const QUrl& url) { log.push_back("open " + url.toString().toStdString()); });
     HintStack.SetViewedHandler(
-        [this](uint32_t postId) { log.push_back("viewed " + std::to_string(postId)); });
+        [this](uint64_t postSerial) { log.push_back("viewed " + std::to_string(postSerial)); });
   }
 
   void TearDown() override {

@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(RightAndMiddle, ReleaseButtonTest,
 struct LeftClickCase {
   const char* name;
   std::string url;
-  std::optional<uint32_t> postId;
+  std::optional<uint64_t> postSerial;
   bool clickable;
   int picture;
   std::vector<std::string> log;
@@ -56,7 +56,7 @@ class LeftClickTest : public HintTest, public testing::WithParamInterface<LeftCl
 
 TEST_P(LeftClickTest, ClosesAndDoesTheClickWork) {
   const LeftClickCase& c = GetParam();
-  HintStack.Add(c.url, "text", c.postId, c.clickable, c.picture);
+  HintStack.Add(c.url, "text", c.postSerial, c.clickable, c.picture);
   QPointer<THintWnd> wnd = Newest();
 
   QTest::mouseClick(wnd, Qt::LeftButton);
