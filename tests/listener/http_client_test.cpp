@@ -249,24 +249,36 @@ TEST(HttpClientLimits, ATricklingAnswerEndsAtTheTotalLimit) {
 
 TEST(HttpClientFailures, WakeStopsAHungRequestAtOnce) {
   using Clock = std::chrono::steady_clock;
-  RawServer silent([](int socket) { WaitForClose(socket); });  // hangs up after ten seconds
+  // The first request is answered and leaves the connection open; the second one, on that
+  // connection, never is: the server hangs up only after ten seconds.
+  std::atomic<bool> hanging{false};
+  RawServer server([&](int socket) {
+    ReadRequestHead(socket);
+    SendAll(socket, "HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\n5");
+    ReadRequestHead(socket);
+    hanging = true;
+    WaitForClose(socket);
+  });
   HttpLimits limits;
-  limits.lowSpeedBytes = 0;  // no libcurl timer wakes the request: only Wake can
+  // On a kept-alive connection no libcurl timer is left then to end the wait: only Wake can.
+  limits.lowSpeedBytes = 0;
   HttpClient client({}, limits);
   std::atomic<bool> stop{false};
   client.SetStopCheck([&] { return stop.load(); });
+  ASSERT_EQ(client.Get(server.Url("/")), "5");
   Clock::time_point woken;
   std::thread stopper([&] {
-    while (silent.Connections() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!hanging) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     stop = true;
     woken = Clock::now();
     client.Wake();
   });
-  EXPECT_EQ(ErrorOf(client, silent.Url("/")), "the request was stopped");
+  EXPECT_EQ(ErrorOf(client, server.Url("/")), "the request was stopped");
   const Clock::time_point ended = Clock::now();
   stopper.join();
   // Far above the real delay; only a stop that waited for the server's hang-up comes near it.
   EXPECT_LT(ended - woken, std::chrono::seconds(5));
+  EXPECT_EQ(server.Connections(), 1);
 }
 
 TEST(HttpClientFailures, AStoppedClientWorksAgain) {
