@@ -46,9 +46,9 @@ class HttpClient final {
 
   // Used from the next request on.
   void SetProxy(const ProxySettings& proxy);
-  // Asked on the requesting thread whenever a request wakes: for network activity, for one of
-  // libcurl's timers (at least once a second while the no-progress limit is on) or for Wake.
-  // True aborts the request.
+  // Asked on the requesting thread as a request starts and whenever it wakes: for network
+  // activity, for one of libcurl's timers (at least once a second while the no-progress limit is
+  // on) or for Wake. True aborts the request.
   void SetStopCheck(std::function<bool()> stopRequested);
   // Makes a request in flight ask the stop check at once. Safe to call from any thread while
   // the client exists.
