@@ -216,7 +216,7 @@ void TmainWnd::RequestExit(ExitCause cause) {
   hintSpacing.stop();
   saveRetry.stop();
   Listener->Stop();
-  // WAKE
+  Http.Wake();
   CloseModals();
   QTimer::singleShot(0, this, &TmainWnd::FinishExit);
 }

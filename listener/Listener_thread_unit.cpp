@@ -25,6 +25,7 @@ void CListenerThread::Stop() {
     requestInterruption();
   }
   stopSignal.notify_all();
+  httpClient.Wake();
 }
 
 void CListenerThread::StopAndWait() {
