@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QScreen>
+#include <QStatusBar>
 #include <utility>
 
 #include "app/desktop_calls.h"
@@ -38,6 +39,8 @@ TmainWnd::TmainWnd(PasswordStore& passwords, QWidget* parent)
   if (!started) return;
   PostIdWnd = std::make_unique<TPostIdWnd>(this);
   SetupWnd = std::make_unique<TSetupWnd>(setupAccess, this);
+  connect(SetupWnd.get(), &TSetupWnd::StoreFailed, this,
+          [this](const QString& message) { statusBar()->showMessage(message); });
   ConnectCommands();
 }
 
