@@ -3,6 +3,11 @@
 #include <qt6keychain/keychain.h>
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
 #include <QDir>
 #include <QEventLoop>
 #include <QTimer>
@@ -65,12 +70,34 @@ void KeychainStore::Read(ReadDone done) {
           if (Outcome(job) != StoredPassword::kAbsent) return done(Outcome(job), Password(job));
           Start(new QKeychain::ReadPasswordJob(kService), kSharedKey,
                 [this, key, done, asked = changesAsked_](const QKeychain::Job& shared) {
-                  if (Outcome(shared) == StoredPassword::kFound && asked == changesAsked_) {
+                  const StoredPassword outcome = Outcome(shared);
+                  if (outcome == StoredPassword::kAbsent) return TellAbsence(done);
+                  if (outcome == StoredPassword::kFound && asked == changesAsked_) {
                     TakeOver(key, Password(shared));
                   }
-                  done(Outcome(shared), Password(shared));
+                  done(outcome, Password(shared));
                 });
         });
+}
+
+// A locked keyring answers "not found" for the entries it holds: absence counts only when the
+// keyring is open.
+void KeychainStore::TellAbsence(const ReadDone& done) {
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.secrets"),
+      QStringLiteral("/org/freedesktop/secrets/aliases/default"),
+      QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+  call << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
+  auto* watcher =
+      new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), &answers_);
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &answers_,
+                   [done](QDBusPendingCallWatcher* watcher) {
+                     watcher->deleteLater();
+                     // No default keyring yet: nothing was ever stored in it.
+                     const QDBusPendingReply<QDBusVariant> reply = *watcher;
+                     const bool locked = !reply.isError() && reply.value().variant().toBool();
+                     done(locked ? StoredPassword::kUnreachable : StoredPassword::kAbsent, {});
+                   });
 }
 
 // The shared entry becomes this folder's, and is removed only once the folder's own is written.

@@ -33,6 +33,7 @@ class KeychainStore final : public PasswordStore {
              std::function<void(const QKeychain::Job&)> finished);
   void WriteEntry(const QString& key, const std::string& password, ChangeDone done);
   void ChangeEntry(QKeychain::Job* job, const QString& key, ChangeDone done);
+  void TellAbsence(const ReadDone& done);
   void TakeOver(const QString& key, const std::string& password);
 
   // The context of every answer: none arrives once the store is gone.
