@@ -46,6 +46,8 @@ TmainWnd::TmainWnd(PasswordStore& passwords, QWidget* parent)
   life = Life::kRunning;
   PostIdWnd = std::make_unique<TPostIdWnd>(this);
   SetupWnd = std::make_unique<TSetupWnd>(setupAccess, this);
+  connect(SetupWnd.get(), &TSetupWnd::StoreFailed, this,
+          [this](const QString& message) { statusBar()->showMessage(message); });
   ConnectCommands();
 }
 

@@ -45,6 +45,9 @@ const std::array<const char*, 16> kKeys = {
 
 // The password row keeps the password here; its shown text is only the mask.
 constexpr int kPasswordRole = Qt::UserRole;
+// Set once the user has typed a password other than the one shown: only then does saving replace
+// the password in effect, which may still be on its way from the store.
+constexpr int kTypedRole = Qt::UserRole + 1;
 constexpr int kMaskLength = 8;
 
 // Every plain text row with its field (the password row is apart). The record is packed, but char
@@ -81,6 +84,7 @@ QString Mask(const QString& password) {
 
 void SetPassword(QTableWidgetItem& item, const QString& password) {
   item.setData(kPasswordRole, password);
+  item.setData(kTypedRole, false);
   item.setText(Mask(password));
 }
 
@@ -102,6 +106,8 @@ class PasswordDelegate final : public QStyledItemDelegate {
   void setModelData(QWidget* editor, QAbstractItemModel* model,
                     const QModelIndex& index) const override {
     const QString password = static_cast<QLineEdit*>(editor)->text();
+    if (password == index.data(kPasswordRole).toString()) return;
+    model->setData(index, true, kTypedRole);
     model->setData(index, password, kPasswordRole);
     model->setData(index, Mask(password), Qt::DisplayRole);
   }
@@ -136,9 +142,15 @@ TSetupWnd::TSetupWnd(const SetupAccess& access, QWidget* parent)
   ui->BitBtn3->setIcon(ButtonGlyph(Glyph::SaveSettings));
   connect(ui->BitBtn3, &QPushButton::clicked, this, &QDialog::accept);
   FormCreate();
+  access.password->onStoreFailed = [this](const std::string& error) {
+    emit StoreFailed(QStringLiteral("Пароль прокси не сохранён в хранилище паролей: ") +
+                     QString::fromStdString(error));
+  };
 }
 
-TSetupWnd::~TSetupWnd() = default;
+TSetupWnd::~TSetupWnd() {
+  access.password->onStoreFailed = nullptr;
+}
 
 // Qt draws every widget through a backing store, so the table and the status bar cannot flicker
 // and need nothing for it here.
@@ -204,8 +216,11 @@ void TSetupWnd::TableToSetup() {
   ForEachTextRow(access.setup, [&value](int row, auto& field) {
     StoreField(field, TrimBlanks(Typed(value(row)->text())));
   });
-  const QString password = value(kPasswordRow)->data(kPasswordRole).toString();
-  StoreField(access.setup.proxyPassword, TrimBlanks(Typed(password)));
+  if (value(kPasswordRow)->data(kTypedRole).toBool()) {
+    const QString password = value(kPasswordRow)->data(kPasswordRole).toString();
+    StoreField(access.setup.proxyPassword, TrimBlanks(Typed(password)));
+    MarkPasswordChanged(*access.password);
+  }
   // Numbers are read untrimmed: a blank after the digits makes no number.
   access.setup.interval =
       ReadWholeNumber(Typed(value(kIntervalRow)->text())).value_or(kDefaultInterval);
