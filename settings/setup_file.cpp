@@ -1,6 +1,5 @@
 #include "settings/setup_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,11 +12,10 @@
 namespace {
 
 bool ReadRecord(const std::string& path, SSetupData& record) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenRegularFile(path);
   if (fd < 0) return false;
   struct stat status {};
-  const bool read_whole = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-                          status.st_size == sizeof record &&
+  const bool read_whole = fstat(fd, &status) == 0 && status.st_size == sizeof record &&
                           read(fd, &record, sizeof record) == sizeof record;
   close(fd);
   return read_whole;

@@ -9,6 +9,7 @@
 #include "hints/Hint_manager_unit.h"
 #include "resources/pictures.h"
 #include "tests/app/main_window_fixture.h"
+#include "tests/core/file_size_limit.h"
 #include "text/cp1251.h"
 #include "text/day_count.h"
 #include "text/fixed_text.h"
@@ -113,7 +114,7 @@ TEST_F(MainWindowTest, AFirstStartWritesTheDefaultSettingsSilently) {
 }
 
 TEST_F(MainWindowTest, SettingsThatCannotBeWrittenEndTheStart) {
-  std::filesystem::create_directory(dir.File("setup.dat.tmp"));
+  FileSizeLimit fullDisk(100);
   wnd = std::make_unique<TmainWnd>(passwords);
   EXPECT_FALSE(wnd->Started());
   ASSERT_EQ(messages.size(), 1u);

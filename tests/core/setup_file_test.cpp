@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "file_size_limit.h"
 #include "support/memory_password_store.h"
 #include "support/temp_dir.h"
 #include "text/fixed_text.h"
@@ -151,7 +152,7 @@ TEST_F(SetupFixture, ZeroAndRandomFilledFilesOfTheRightSizeLoadWithoutHarm) {
 }
 
 TEST_F(SetupFixture, StartupFailsWhenTheDefaultsCannotBeWritten) {
-  std::filesystem::create_directory(dir.File("setup.dat.tmp"));
+  FileSizeLimit fullDisk(100);
   EXPECT_FALSE(LoadSettingsAtStartup(access));
   EXPECT_FALSE(Exists(dir.File("setup.dat")));
 }
@@ -160,8 +161,10 @@ TEST_F(SetupFixture, AFailedSaveLeavesTheOldFileWhole) {
   const std::string sample = ReadBytes(kSample);
   WriteBytes(dir.File("setup.dat"), sample);
   ApplySetupDefaults(setup);
-  std::filesystem::create_directory(dir.File("setup.dat.tmp"));
-  EXPECT_FALSE(SaveSetupFile(access));
+  {
+    FileSizeLimit fullDisk(100);
+    EXPECT_FALSE(SaveSetupFile(access));
+  }
   EXPECT_EQ(ReadBytes(dir.File("setup.dat")), sample);
 }
 
