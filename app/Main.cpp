@@ -194,7 +194,7 @@ bool TmainWnd::eventFilter(QObject* watched, QEvent* event) {
     ui->BitBtn4->move(right - (848 - 720), ui->BitBtn4->y());
   }
   if (watched == ui->ListView1->viewport() && event->type() == QEvent::MouseButtonDblClick &&
-      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && Running()) {
     ListView1DblClick();
   }
   return QMainWindow::eventFilter(watched, event);
@@ -299,14 +299,16 @@ void TmainWnd::SavePosts() {
 }
 
 bool TmainWnd::SaveAndReport() {
-  const bool saved = ::SavePosts(watch.PostsLock, watch.Posts) != kPostsCannotOpen;
+  std::string why;
+  const bool saved = ::SavePosts(watch.PostsLock, watch.Posts, &why) != kPostsCannotOpen;
   if (saved && saveFailed) statusBar()->clearMessage();
   saveFailed = !saved;
   if (saved) {
     saveRetry.stop();
   } else {
     statusBar()->showMessage(
-        QStringLiteral("Список постов не сохранён в posts.dat; новая попытка через минуту"));
+        QStringLiteral("Список постов не сохранён (%1); новая попытка через минуту")
+            .arg(QString::fromLocal8Bit(why)));
     if (Running()) saveRetry.start();
   }
   return saved;

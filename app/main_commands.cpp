@@ -16,17 +16,23 @@
 #include "ui_Main.h"
 
 void TmainWnd::ConnectCommands() {
-  connect(ui->BitBtn1, &QPushButton::clicked, this, &TmainWnd::BitBtn1Click);
-  connect(ui->BitBtn2, &QPushButton::clicked, this, &TmainWnd::BitBtn2Click);
-  connect(ui->BitBtn3, &QPushButton::clicked, this, &TmainWnd::BitBtn3Click);
-  connect(ui->N3, &QAction::triggered, this, &TmainWnd::BitBtn3Click);
-  connect(ui->BitBtn4, &QPushButton::clicked, this, &TmainWnd::BitBtn4Click);
-  connect(ui->BitBtn5, &QPushButton::clicked, this, &TmainWnd::BitBtn5Click);
-  connect(ui->Button1, &QPushButton::clicked, this, &TmainWnd::Button1Click);
-  connect(ui->BitBtn6, &QPushButton::clicked, this, &TmainWnd::BitBtn6Click);
+  // Once the exit has begun no command runs, even before the window has gone.
+  const auto command = [this](void (TmainWnd::*handler)()) {
+    return [this, handler] {
+      if (Running()) (this->*handler)();
+    };
+  };
+  connect(ui->BitBtn1, &QPushButton::clicked, this, command(&TmainWnd::BitBtn1Click));
+  connect(ui->BitBtn2, &QPushButton::clicked, this, command(&TmainWnd::BitBtn2Click));
+  connect(ui->BitBtn3, &QPushButton::clicked, this, command(&TmainWnd::BitBtn3Click));
+  connect(ui->N3, &QAction::triggered, this, command(&TmainWnd::BitBtn3Click));
+  connect(ui->BitBtn4, &QPushButton::clicked, this, command(&TmainWnd::BitBtn4Click));
+  connect(ui->BitBtn5, &QPushButton::clicked, this, command(&TmainWnd::BitBtn5Click));
+  connect(ui->Button1, &QPushButton::clicked, this, command(&TmainWnd::Button1Click));
+  connect(ui->BitBtn6, &QPushButton::clicked, this, command(&TmainWnd::BitBtn6Click));
+  connect(ui->N2, &QAction::triggered, this, command(&TmainWnd::N2Click));
   // A double click anywhere on the list opens the selected post, also below the last row.
   ui->ListView1->viewport()->installEventFilter(this);
-  connect(ui->N2, &QAction::triggered, this, &TmainWnd::N2Click);
 }
 
 WatchedPost* TmainWnd::SelectedPost() {

@@ -121,7 +121,8 @@ TEST_F(ProcessEndTest, AFailedSaveIsToldInTheStatusBarUntilASaveSucceeds) {
   auto* status = Find<QStatusBar>("StatusBar1");
   BlockPostsFile(dir);
   wnd->SavePosts();
-  EXPECT_TRUE(status->currentMessage().contains("не сохранён")) << status->currentMessage().toStdString();
+  EXPECT_TRUE(status->currentMessage().contains("не сохранён"))
+      << status->currentMessage().toStdString();
   EXPECT_TRUE(wnd->SaveRetryPending());
   std::filesystem::remove(dir.File("posts.dat"));
   wnd->SavePosts();
