@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <exception>
 
+#include "app/classic_fonts.h"
 #include "app/exit_signals.h"
+#include "app/qt_translations.h"
 #include "settings/keychain_store.h"
 
 namespace {
@@ -25,6 +27,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setApplicationName(QStringLiteral("Temoscope"));
+  MapClassicFonts();
+  LoadQtTranslations();
   try {
     KeychainStore passwords;
     TmainWnd mainWnd(passwords);
