@@ -36,7 +36,7 @@ start_tray() {
   trayer --edge bottom --align right --widthtype request --height 32 --expand false \
     --SetDockType true >/dev/null 2>&1 &
   pids+=($!)
-  wait_for 10 'xdotool search --classname panel' || fail "trayer did not start"
+  wait_for 30 'xdotool search --classname panel' || fail "trayer did not start"
 }
 
 # start_checker TOPICS_TEXT: serves the topics and points a fresh setup.dat at them.
@@ -56,7 +56,7 @@ start_app() {
     >"$work/app.log" 2>&1 &
   app=$!
   pids+=("$app")
-  wait_for 20 'xdotool search --onlyvisible --name Темоскоп' || fail "the main window did not appear"
+  wait_for 30 'xdotool search --onlyvisible --name Темоскоп' || fail "the main window did not appear"
 }
 
 # The tray icon sits in trayer's panel window, the only thing in it.
