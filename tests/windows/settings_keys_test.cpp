@@ -117,6 +117,8 @@ TEST_F(SettingsKeysTest, TheLastRowOpensItsPickListWithAltDown) {
     ASSERT_TRUE(ListOpen(pick));
     QTest::keyClick(pick->view(), Qt::Key_Escape);
     EXPECT_EQ(pick->currentText(), "Нет");
+    QTest::keyClick(pick, Qt::Key_Up);  // back to the row above
+    EXPECT_EQ(table->currentIndex().row(), kAutoAddRow - 1);
   });
 }
 
