@@ -110,9 +110,12 @@ void TmainWnd::MakeColumns() {
   list->header()->setSectionsClickable(false);
   list->header()->setSectionsMovable(false);
   list->setIconSize(QSize(16, 16));
-  // Grid lines, as the list has always had them.
+  // Grid lines, as the list has always had them. A style sheet for the items replaces their
+  // selection colours too, so the selected row gets them back, focused or not.
   list->setStyleSheet(QStringLiteral(
-      "QTreeView::item { border-right: 1px solid #d8d8d8; border-bottom: 1px solid #d8d8d8; }"));
+      "QTreeView::item { border-right: 1px solid #d8d8d8; border-bottom: 1px solid #d8d8d8; }"
+      "QTreeView::item:selected { background: palette(highlight); color: "
+      "palette(highlighted-text); }"));
 }
 
 void TmainWnd::MakeTrayIcon() {

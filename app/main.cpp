@@ -7,8 +7,10 @@
 #include <memory>
 
 #include "app/application.h"
+#include "app/classic_fonts.h"
 #include "app/desktop_calls.h"
 #include "app/process_ends.h"
+#include "app/qt_translations.h"
 #include "settings/keychain_store.h"
 
 namespace {
@@ -39,6 +41,8 @@ int main(int argc, char** argv) {
     app = std::make_unique<TApplication>(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("Temoscope"));
+    MapClassicFonts();
+    LoadQtTranslations();
   } catch (const std::exception& error) {
     std::fprintf(stderr, "temoscope: %s\n", error.what());
     return 1;

@@ -11,12 +11,12 @@ CHintManager HintStack;
 
 namespace {
 
-// Read anew whenever a slot depends on it, so a changed resolution is taken into account.
-ScreenSize PrimaryScreen() {
+// Read anew for every popup, so a screen added, removed or resized moves the next one.
+ScreenArea PrimaryScreen() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return {};
   const QRect geometry = screen->geometry();
-  return {geometry.width(), geometry.height()};
+  return {geometry.width(), geometry.height(), geometry.x(), geometry.y()};
 }
 
 }  // namespace
@@ -24,15 +24,14 @@ ScreenSize PrimaryScreen() {
 void CHintManager::Add(const std::string& url, const std::string& text,
                        std::optional<uint64_t> postSerial, bool clickable, int picture) {
   auto* wnd = new THintWnd;
-  const HintPoint slot = Next();
+  const HintPoint slot = columns.Take(PrimaryScreen());
   wnd->Start(slot.x, slot.y, url, text, postSerial, clickable, picture);
   wnd->repaint();  // picture and text are there before the first tick
-  next = NextHintSlot(slot, PrimaryScreen());
   hints.push_back(wnd);
 }
 
 void CHintManager::Remove(THintWnd* wnd) {
-  next = FirstHintSlot(PrimaryScreen());
+  columns.Restart();
   const auto found = std::find(hints.begin(), hints.end(), wnd);
   // Only a popup of this stack is destroyed, and only once.
   if (found == hints.end()) return;
@@ -51,6 +50,5 @@ void CHintManager::ReportViewed(uint64_t postSerial) const {
 }
 
 HintPoint CHintManager::Next() {
-  if (!next) next = FirstHintSlot(PrimaryScreen());
-  return *next;
+  return columns.Next(PrimaryScreen());
 }

@@ -34,8 +34,8 @@ class CHintManager final {
 
  private:
   hint_list hints;  // oldest first; the stack owns these popups
-  // Empty until first needed: no screen exists before the QApplication.
-  std::optional<HintPoint> next;
+  // Counted from the screen when first needed: no screen exists before the QApplication.
+  HintColumns columns;
   std::function<void(uint64_t postSerial)> viewedHandler;
 };
 

@@ -29,7 +29,8 @@ THintWnd::THintWnd()
   Timer1->setInterval(kTickMs);
   connect(Timer1, &QTimer::timeout, this, &THintWnd::Timer1Timer);
 
-  // Tahoma is rarely installed here; the hint lets fontconfig pick a sans face of its own.
+  // Tahoma is rarely installed here: the program maps it to a face of the same widths, and the
+  // hint lets fontconfig pick a sans face where even that is missing.
   textFont = QFont(QStringLiteral("Tahoma"), 8);
   textFont.setStyleHint(QFont::SansSerif);
 }
@@ -72,7 +73,12 @@ void THintWnd::paintEvent(QPaintEvent*) {
   FormPaint();
 }
 
+void THintWnd::mousePressEvent(QMouseEvent* event) {
+  pressed |= event->button();
+}
+
 void THintWnd::mouseReleaseEvent(QMouseEvent* event) {
+  if (!pressed.testFlag(event->button())) return;
   Memo1MouseUp(event->button());
 }
 

@@ -1,9 +1,10 @@
 #include "settings/Setup_unit.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
-#include <QPainter>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <array>
@@ -113,23 +114,33 @@ class PasswordDelegate final : public QStyledItemDelegate {
   }
 };
 
-// A value chosen from a list: drawn with the drop-down arrow of one.
-class PickListDelegate final : public QStyledItemDelegate {
+// The last row's pick list: it opens by click, Alt+Down or F4, but the row is read-only, so it
+// keeps saying "Нет"; the arrow keys move through the table as in every other row.
+class PickList final : public QComboBox {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-
-  void paint(QPainter* painter, const QStyleOptionViewItem& option,
-             const QModelIndex& index) const override {
-    QStyledItemDelegate::paint(painter, option, index);
-    if (index.column() != kValueColumn) return;
-    QStyleOption arrow;
-    arrow.initFrom(option.widget);
-    const int side = option.rect.height();
-    arrow.rect = QRect(option.rect.right() - side + 1, option.rect.top(), side, side);
-    arrow.state &= ~QStyle::State_Enabled;  // it cannot be changed
-    option.widget->style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, painter,
-                                          option.widget);
+  explicit PickList(QWidget* parent) : QComboBox(parent) {
+    addItems({QStringLiteral("Да"), QStringLiteral("Нет")});
+    setCurrentIndex(kAlwaysChosen);
+    setFrame(false);
+    setFocusPolicy(Qt::ClickFocus);  // like the table, which Tab does not reach
+    connect(this, &QComboBox::currentIndexChanged, this, [this](int index) {
+      if (index != kAlwaysChosen) setCurrentIndex(kAlwaysChosen);
+    });
   }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    const bool arrow = event->key() == Qt::Key_Up || event->key() == Qt::Key_Down;
+    if (arrow && !(event->modifiers() & Qt::AltModifier)) {
+      event->ignore();  // goes on to the table
+      return;
+    }
+    QComboBox::keyPressEvent(event);
+  }
+  void wheelEvent(QWheelEvent* event) override { event->ignore(); }
+
+ private:
+  static constexpr int kAlwaysChosen = 1;  // "Нет"
 };
 
 }  // namespace
@@ -177,7 +188,15 @@ void TSetupWnd::FormCreate() {
   QTableWidgetItem& autoAdd = *table.item(kAutoAddRow, kValueColumn);
   autoAdd.setText(QStringLiteral("Нет"));
   autoAdd.setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-  table.setItemDelegateForRow(kAutoAddRow, new PickListDelegate(&table));
+  auto* pickList = new PickList(&table);
+  table.setIndexWidget(table.model()->index(kAutoAddRow, kValueColumn), pickList);
+  // Reached with the arrow keys, the list takes the keyboard, so Alt+Down opens it there too.
+  connect(table.selectionModel(), &QItemSelectionModel::currentChanged, pickList,
+          [pickList](const QModelIndex& current) {
+            if (current.row() == kAutoAddRow && current.column() == kValueColumn) {
+              pickList->setFocus();
+            }
+          });
 
   SSetupData defaults;
   ApplySetupDefaults(defaults);

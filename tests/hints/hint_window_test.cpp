@@ -39,6 +39,24 @@ TEST_P(ReleaseButtonTest, OnlyClosesThePopup) {
 INSTANTIATE_TEST_SUITE_P(RightAndMiddle, ReleaseButtonTest,
                          testing::Values(Qt::RightButton, Qt::MiddleButton));
 
+// A press and its release make one click. A release whose press went elsewhere, such as to a
+// popup that a right click closed meanwhile, leaves this popup alone.
+TEST_F(HintWindowTest, ReleaseWithoutItsPressOnThePopupIsNoClick) {
+  HintStack.Add(kTopic, "text", 77u, true, 0);
+  THintWnd* wnd = Newest();
+
+  QTest::mouseRelease(wnd, Qt::LeftButton);
+  QTest::mousePress(wnd, Qt::RightButton);
+  QTest::mouseRelease(wnd, Qt::LeftButton);
+  EXPECT_TRUE(wnd->isVisible());
+  EXPECT_TRUE(IsOpen(wnd));
+  EXPECT_TRUE(log.empty());
+
+  QTest::mouseRelease(wnd, Qt::RightButton);
+  EXPECT_FALSE(IsOpen(wnd));
+  EXPECT_TRUE(log.empty());
+}
+
 struct LeftClickCase {
   const char* name;
   std::string url;
