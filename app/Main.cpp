@@ -193,7 +193,7 @@ bool TmainWnd::eventFilter(QObject* watched, QEvent* event) {
   if (watched == ui->GroupBox1 && event->type() == QEvent::Resize) {
     // The countdown and "Проверить сейчас" keep their distance from the right edge.
     const int right = ui->GroupBox1->width();
-    ui->Edit1->move(right - (848 - 719), ui->Edit1->y());
+    ui->Edit1->move(right - (848 - 689), ui->Edit1->y());
     ui->BitBtn4->move(right - (848 - 720), ui->BitBtn4->y());
   }
   if (watched == ui->ListView1->viewport() && event->type() == QEvent::MouseButtonDblClick &&
@@ -334,6 +334,7 @@ void TmainWnd::ShowNextHint() {
 
 void TmainWnd::ShowCountdownText(const std::string& text) {
   ui->Edit1->setText(Show(text));
+  ui->Edit1->setCursorPosition(0);  // a text too long shows its start
 }
 
 void TmainWnd::PostViewed(PostSerial serial) {

@@ -285,58 +285,49 @@ TEST_F(ListenerTest, StopAbortsARequestThatNeverEnds) {
   EXPECT_EQ(host.countdowns.size(), 1u) << "the rest of the pass, then one countdown step";
 }
 
-TEST_F(ListenerTest, APostRemovedDuringItsRequestIsNeverWritten) {
+// A checker that answers 99 only once released, so that a test can act while a request is in
+// flight.
+struct HeldAnswer {
   std::atomic<bool> requested{false}, release{false};
-  RawServer slow([&](int socket) {
+  RawServer server{[this](int socket) {
     ReadRequestHead(socket);
     requested = true;
     while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     SendAll(socket, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\n99");
-  });
-  StoreField(host.watch.Setup.checkerUrl, slow.Url("/forums/post_test.php"));
+  }};
+};
+
+// A record removed while its request is in flight is never written; and a topic removed and added
+// again meanwhile is another record, which the old request's answer must not reach either.
+class RemovedDuringRequestTest : public ListenerTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(RemovedDuringRequestTest, TheAnswerReachesNoRecord) {
+  const bool addedAgain = GetParam();
+  HeldAnswer slow;
+  StoreField(host.watch.Setup.checkerUrl, slow.server.Url("/forums/post_test.php"));
   AddPost(123, 1);
   Start();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return requested.load(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return slow.requested.load(); }, 5000));
   {
     std::lock_guard lock(host.watch.PostsLock);
     host.watch.Posts.clear();  // the record is freed here
+    if (addedAgain) AddPost(123, 1);
   }
-  release = true;
+  slow.release = true;
   ASSERT_TRUE(WaitForPasses(1));
   Stop();
   EXPECT_TRUE(host.refreshed.empty());
-  EXPECT_TRUE(host.hints.empty());
+  EXPECT_TRUE(host.hints.empty()) << "no false popup";
   EXPECT_EQ(host.saves, 0);
+  if (addedAgain) {
+    EXPECT_EQ(+host.watch.Posts[0]->info.replies, 1);
+  }
 }
 
-// A topic removed and added again while its request is in flight is another record: the answer
-// of the old one's request must not reach it.
-TEST_F(ListenerTest, AnAnswerForARemovedRecordNeverReachesARecordAddedAgain) {
-  std::atomic<bool> requested{false}, release{false};
-  RawServer slow([&](int socket) {
-    ReadRequestHead(socket);
-    requested = true;
-    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    SendAll(socket, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\n99");
-  });
-  StoreField(host.watch.Setup.checkerUrl, slow.Url("/forums/post_test.php"));
-  AddPost(123, 1);
-  Start();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return requested.load(); }, 5000));
-  {
-    std::lock_guard lock(host.watch.PostsLock);
-    host.watch.Posts.clear();
-  }
-  {
-    std::lock_guard lock(host.watch.PostsLock);
-    AddPost(123, 1);
-  }
-  release = true;
-  ASSERT_TRUE(WaitForPasses(1));
-  Stop();
-  EXPECT_TRUE(host.hints.empty()) << "no false popup";
-  EXPECT_EQ(+host.watch.Posts[0]->info.replies, 1);
-}
+INSTANTIATE_TEST_SUITE_P(Listener, RemovedDuringRequestTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? "AddedAgain" : "Removed";
+                         });
 
 // A file may hold one topic twice: each record is checked and kept on its own.
 TEST_F(ListenerTest, RepeatedIdsAreEachCheckedOnTheirOwn) {

@@ -11,6 +11,7 @@
 
 #include "dialogs/user_input.h"
 #include "settings/Setup_unit.h"
+#include "settings/setup_window_fixture.h"
 #include "support/memory_password_store.h"
 #include "support/temp_dir.h"
 #include "text/fixed_text.h"
@@ -30,30 +31,7 @@ enum Row {
   kAutoAdd = 15
 };
 
-struct SetupWindowFixture : testing::Test {
-  TempDir dir;
-  SSetupData setup{};
-  std::mutex lock;
-  MemoryPasswordStore store;
-  SetupAccess access{setup, lock, store};
-  // As at start-up without setup.dat: the defaults, written at once.
-  bool started = LoadSettingsAtStartup(access);
-  TSetupWnd wnd{access};
-  QTableWidget* table = wnd.findChild<QTableWidget*>("ValueListEditor1");
-  QPushButton* BitBtn3 = wnd.findChild<QPushButton*>("BitBtn3");
-
-  void EditSettings(const std::function<void()>& user) {
-    RunModal(wnd, user, [this] { wnd.EditSettings(); });
-  }
-
-  QString Value(int row) const { return table->item(row, 1)->text(); }
-
-  void ClickCell(int row, int column) {
-    QTableWidgetItem* item = table->item(row, column);
-    table->scrollToItem(item);
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualItemRect(item).center());
-  }
-
+struct SetupWindowFixture : SetupWindowBase {
   // The cell's open editor, if any.
   QLineEdit* Editor(int row, int column) const {
     return qobject_cast<QLineEdit*>(table->indexWidget(table->model()->index(row, column)));

@@ -10,6 +10,7 @@
 #include "dialogs/user_input.h"
 #include "settings/Setup_unit.h"
 #include "settings/setup_file.h"
+#include "settings/setup_window_fixture.h"
 #include "support/memory_password_store.h"
 #include "support/temp_dir.h"
 #include "text/fixed_text.h"
@@ -19,28 +20,12 @@ namespace {
 constexpr int kIntervalRow = 10;
 constexpr int kAutoAddRow = 15;
 
-struct SettingsKeysTest : testing::Test {
-  TempDir dir;
-  SSetupData setup{};
-  std::mutex lock;
-  MemoryPasswordStore store;
-  SetupAccess access{setup, lock, store};
-  bool started = LoadSettingsAtStartup(access);
-  TSetupWnd wnd{access};
-  QTableWidget* table = wnd.findChild<QTableWidget*>("ValueListEditor1");
-  QPushButton* BitBtn3 = wnd.findChild<QPushButton*>("BitBtn3");
-  bool accepted = false;
-
-  void EditSettings(const std::function<void()>& user) {
+struct SettingsKeysTest : SetupWindowBase {
+  SettingsKeysTest() {
     QObject::connect(&wnd, &QDialog::accepted, [this] { accepted = true; });
-    RunModal(wnd, user, [this] { wnd.EditSettings(); });
   }
 
-  void ClickCell(int row, int column) {
-    QTableWidgetItem* item = table->item(row, column);
-    table->scrollToItem(item);
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualItemRect(item).center());
-  }
+  bool accepted = false;
 
   QComboBox* PickList() const {
     return qobject_cast<QComboBox*>(table->indexWidget(table->model()->index(kAutoAddRow, 1)));

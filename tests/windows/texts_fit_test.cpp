@@ -88,7 +88,7 @@ TEST_F(MainWindowTextsTest, EveryTextFitsAtTheDesignedSize) {
   EXPECT_EQ(list->header()->length(), 70 + 200 + 200 + 70 + 120 + 80 + 250);
 
   QLineEdit* countdown = Find<QLineEdit>("Edit1");
-  for (int32_t seconds : {300, 3600}) {
+  for (int32_t seconds : {0, 300, 3600}) {
     EXPECT_TRUE(
         FieldTextFits(countdown, QString::fromStdString(Cp1251ToUtf8(CountdownText(seconds)))));
   }
