@@ -1,5 +1,7 @@
 #include "app/Main.h"
 
+#include <qpa/qplatformnativeinterface.h>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -122,27 +124,47 @@ void TmainWnd::MakeTrayIcon() {
   ImageList1 = TrayAnimationFrames();
   ImageList2 = {QuietTrayIcon()};
   PopupMenu1 = new QMenu(this);
-  QAction* N1 = PopupMenu1->addAction(QStringLiteral("Выход"));
+  N1 = PopupMenu1->addAction(QStringLiteral("Выход"));
   connect(N1, &QAction::triggered, this, &TmainWnd::N1Click);
-  if (QSystemTrayIcon::isSystemTrayAvailable()) {
-    setWindowFlag(Qt::Tool);  // lives in the tray, no taskbar button
-    TrayIcon2 = new QSystemTrayIcon(ImageList2.front(), this);
-    TrayIcon2->setToolTip(QStringLiteral("Щёлкните мышкой, чтобы открыть темоскоп"));
-    TrayIcon2->setContextMenu(PopupMenu1);
-    connect(TrayIcon2, &QSystemTrayIcon::activated, this, &TmainWnd::TrayIcon2MouseUp);
-    TrayIcon2->show();
-  } else {
-    // Without a tray the window must stay reachable and the program must still be able to end.
-    ui->MainMenu1->addAction(N1);
-  }
+  TrayIcon2 = new QSystemTrayIcon(ImageList2.front(), this);
+  TrayIcon2->setToolTip(QStringLiteral("Щёлкните мышкой, чтобы открыть темоскоп"));
+  TrayIcon2->setContextMenu(PopupMenu1);
+  connect(TrayIcon2, &QSystemTrayIcon::activated, this, &TmainWnd::TrayIcon2MouseUp);
   // The timer runs only while the set moves: a quiet tray program must not wake ten times a second.
   trayTimer.setInterval(100);
   connect(&trayTimer, &QTimer::timeout, this, &TmainWnd::AnimateTray);
+  // A panel may start after the program (at login) or quit while it runs. The X11 platform says
+  // so; Qt's tray icon does not pass it on.
+  QObject* platform = QGuiApplication::platformNativeInterface();
+  if (platform && platform->metaObject()->indexOfSignal("systemTrayWindowChanged(QScreen*)") >= 0) {
+    connect(platform, SIGNAL(systemTrayWindowChanged(QScreen*)), this, SLOT(TrayChanged()));
+  }
+  ApplyTrayPresence(QSystemTrayIcon::isSystemTrayAvailable());
+}
+
+void TmainWnd::TrayChanged() {
+  if (Running()) ApplyTrayPresence(QSystemTrayIcon::isSystemTrayAvailable());
+}
+
+void TmainWnd::ApplyTrayPresence(bool present) {
+  const bool shown = isVisible();
+  trayPresent = present;
+  setWindowFlag(Qt::Tool, present);  // in the tray: no taskbar button
+  TrayIcon2->hide();
+  if (present) {
+    TrayIcon2->show();  // docks in the tray that is there now
+    ui->MainMenu1->removeAction(N1);
+    if (shown) show();
+  } else {
+    // Without a tray the window must stay reachable and the program must still be able to end.
+    ui->MainMenu1->addAction(N1);
+    if (Running()) showNormal();
+  }
 }
 
 void TmainWnd::AnimateTray() {
   trayFrame = (trayFrame + 1) % trayIcons->size();
-  if (TrayIcon2) TrayIcon2->setIcon(trayIcons->at(trayFrame));
+  TrayIcon2->setIcon(trayIcons->at(trayFrame));
 }
 
 void TmainWnd::TrayIcon2MouseUp() {
@@ -162,7 +184,7 @@ void TmainWnd::UpdateTrayIcon() {
   if (wanted == trayIcons) return;  // a running animation is not restarted
   trayFrame = 0;
   trayIcons = wanted;
-  if (TrayIcon2) TrayIcon2->setIcon(trayIcons->front());
+  TrayIcon2->setIcon(trayIcons->front());
   if (trayIcons->size() > 1) {
     trayTimer.start();
   } else {
@@ -174,7 +196,7 @@ void TmainWnd::closeEvent(QCloseEvent* event) {
   // Closing only hides: the program ends through "Выход".
   event->ignore();
   if (!Running()) return;
-  if (TrayIcon2) {
+  if (trayPresent) {
     hide();
   } else {
     showMinimized();
@@ -184,7 +206,7 @@ void TmainWnd::closeEvent(QCloseEvent* event) {
 void TmainWnd::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   // Minimising vanishes into the tray.
-  if (event->type() == QEvent::WindowStateChange && isMinimized() && TrayIcon2) {
+  if (event->type() == QEvent::WindowStateChange && isMinimized() && trayPresent) {
     QTimer::singleShot(0, this, &QWidget::hide);
   }
 }
@@ -238,6 +260,7 @@ void TmainWnd::FinishExit() {
   // The exit path runs only in the main loop: a dialog still unwinding would otherwise go on
   // with records that are already saved and freed.
   if (QThread::currentThread()->loopLevel() > 1) {
+    CloseModals();  // also one that opened after the request
     QTimer::singleShot(10, this, &TmainWnd::FinishExit);
     return;
   }

@@ -50,6 +50,9 @@ class TmainWnd final : public QMainWindow, public ListenerHost {
   int TrayFrame() const { return trayFrame; }
   bool TrayTimerActive() const { return trayTimer.isActive(); }
   bool SaveRetryPending() const { return saveRetry.isActive(); }
+  // Follows a tray that appears or goes while the program runs: with a tray the window hides
+  // into it, without one it keeps a taskbar button and "Выход" in its menu bar.
+  void ApplyTrayPresence(bool present);
 
   // ListenerHost
   WatchState& Watch() override { return watch; }
@@ -64,6 +67,9 @@ class TmainWnd final : public QMainWindow, public ListenerHost {
  signals:
   // The exit path has run: the listener has ended and the posts are saved (or could not be).
   void Finished(int exitCode);
+
+ private slots:
+  void TrayChanged();
 
  protected:
   void closeEvent(QCloseEvent* event) override;  // the close query
@@ -131,6 +137,8 @@ class TmainWnd final : public QMainWindow, public ListenerHost {
 
   QSystemTrayIcon* TrayIcon2 = nullptr;
   QMenu* PopupMenu1 = nullptr;
+  QAction* N1 = nullptr;
+  bool trayPresent = false;
   QList<QIcon> ImageList1;  // the turning sign: some post has news
   QList<QIcon> ImageList2;  // the magnifying glass: all quiet
   QList<QIcon> ImageList3;  // the row signs: green, yellow while news are unseen

@@ -1,7 +1,7 @@
 #include "listener/Listener_thread_unit.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
+#include <QDeadlineTimer>
 #include <algorithm>
 
 #include "listener/checker_request.h"
@@ -29,11 +29,10 @@ void CListenerThread::Stop() {
 }
 
 void CListenerThread::StopAndWait() {
-  QEventLoop loop;
-  connect(this, &QThread::finished, &loop, &QEventLoop::quit);
   Stop();
-  if (isRunning()) loop.exec();
-  wait();
+  // Its hand-overs are carried out directly: a nested event loop started from a queued call may
+  // not see a hand-over posted before it began, and both threads would wait for ever.
+  while (!wait(QDeadlineTimer(10))) QCoreApplication::sendPostedEvents();
 }
 
 void CListenerThread::Execute() {
