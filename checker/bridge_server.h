@@ -20,6 +20,7 @@ class BridgeServer final {
 
   void Start() { http_.Start(); }
   void Stop() { http_.Stop(); }
+  int Port() const { return http_.Port(); }
   std::string BaseUrl() const { return http_.BaseUrl(); }
 
  private:

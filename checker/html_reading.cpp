@@ -2,6 +2,8 @@
 
 #include <gumbo.h>
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -10,7 +12,45 @@ namespace {
 
 using Document = std::unique_ptr<GumboOutput, void (*)(GumboOutput*)>;
 
-Document Parse(std::string_view html) {
+// Far deeper than any real page. The parser's time and memory grow with the square of the
+// nesting (5,000 nested elements take seconds and 250 MB), so deeper pages are not parsed.
+constexpr int kMaxNesting = 500;
+
+bool IsVoidElement(std::string_view name) {
+  for (const std::string_view empty : {"area", "base", "br", "col", "embed", "hr", "img", "input",
+                                       "link", "meta", "param", "source", "track", "wbr"}) {
+    if (name == empty) return true;
+  }
+  return false;
+}
+
+// An estimate from above of how deep the elements nest: start tags that can hold something, less
+// end tags.
+bool NestsTooDeep(std::string_view html) {
+  int depth = 0;
+  for (size_t at = html.find('<'); at != std::string_view::npos; at = html.find('<', at + 1)) {
+    const std::string_view rest = html.substr(at + 1);
+    if (!rest.empty() && rest.front() == '/') {
+      depth = std::max(depth - 1, 0);
+      continue;
+    }
+    const auto end =
+        rest.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+    std::string name(rest.substr(0, end));
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (name.empty() || !std::isalpha(static_cast<unsigned char>(name.front())) ||
+        IsVoidElement(name)) {
+      continue;
+    }
+    if (++depth > kMaxNesting) return true;
+  }
+  return false;
+}
+
+// None for a page nested too deeply to parse.
+std::optional<Document> Parse(std::string_view html) {
+  if (NestsTooDeep(html)) return std::nullopt;
   return Document(gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size()),
                   [](GumboOutput* output) { gumbo_destroy_output(&kGumboDefaultOptions, output); });
 }
@@ -89,17 +129,19 @@ std::string LeadingText(const GumboNode* node) {
 }  // namespace
 
 std::string HtmlText(std::string_view html) {
-  const Document document = Parse(html);
+  const auto document = Parse(html);
   std::string text;
-  AppendText(document->root, text);
+  if (document) AppendText((*document)->root, text);
   return text;
 }
 
 std::optional<PhpbbTopic> ReadPhpbbTopic(std::string_view html) {
-  const Document document = Parse(html);
-  const GumboNode* heading = Find(document->root, GUMBO_TAG_H2, "topic-title");
+  const auto document = Parse(html);
+  if (!document) return std::nullopt;
+  const GumboNode* root = (*document)->root;
+  const GumboNode* heading = Find(root, GUMBO_TAG_H2, "topic-title");
   const GumboNode* link = heading ? FirstChildElement(heading, GUMBO_TAG_A) : nullptr;
-  const GumboNode* pagination = Find(document->root, GUMBO_TAG_DIV, "pagination");
+  const GumboNode* pagination = Find(root, GUMBO_TAG_DIV, "pagination");
   if (!link || !pagination) return std::nullopt;
   PhpbbTopic topic;
   AppendText(link, topic.titleUtf8);

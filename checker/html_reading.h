@@ -5,7 +5,8 @@
 #include <string>
 #include <string_view>
 
-// The text `html` shows: entities decoded, markup left out.
+// The text `html` shows: entities decoded, markup left out. Empty for markup nested too deeply to
+// be a title or a page.
 std::string HtmlText(std::string_view html);
 
 struct PhpbbTopic {
@@ -13,5 +14,6 @@ struct PhpbbTopic {
   std::string postsText;  // the text of the first div.pagination before its links: "5 posts"
 };
 
-// None when the page has no topic title link or no pagination.
+// None when the page has no topic title link or no pagination, or is nested too deeply to be a
+// forum's page.
 std::optional<PhpbbTopic> ReadPhpbbTopic(std::string_view html);
