@@ -3,9 +3,12 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QSystemTrayIcon>
 #include <cstdlib>
 #include <exception>
+#include <iostream>
 
+#include "app/command_line.h"
 #include "app/exit_signals.h"
 #include "settings/keychain_store.h"
 
@@ -25,6 +28,14 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setApplicationName(QStringLiteral("Temoscope"));
+  CommandLine options;
+  try {
+    options = ReadCommandLine({argv + 1, argv + argc});
+    if (!options.folder.empty()) EnterFolder(options.folder);
+  } catch (const CommandLineError& error) {
+    std::cerr << "temoscope: " << error.what() << "\n" << kCommandLineUsage;
+    return 2;
+  }
   try {
     KeychainStore passwords;
     TmainWnd mainWnd(passwords);
@@ -32,7 +43,7 @@ int main(int argc, char** argv) {
     RouteExitSignals([&mainWnd] { mainWnd.N1Click(); });
     // The end of the desktop session ends the program the same way as "Выход".
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &mainWnd, &TmainWnd::N1Click);
-    mainWnd.show();
+    if (!options.tray || !QSystemTrayIcon::isSystemTrayAvailable()) mainWnd.show();
     QApplication::exec();
   } catch (const std::exception& error) {
     QMessageBox::critical(nullptr, QStringLiteral("Ошибка"), QString::fromLocal8Bit(error.what()));
