@@ -2,10 +2,14 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QEventLoop>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScreen>
+#include <QStatusBar>
+#include <QThread>
 #include <utility>
 
 #include "app/desktop_calls.h"
@@ -25,6 +29,9 @@ QString Show(const std::string& cp1251) {
   return QString::fromStdString(Cp1251ToUtf8(cp1251));
 }
 
+constexpr int kHintSpacingMs = 250;
+constexpr int kSaveRetryMs = 60 * 1000;
+
 constexpr int kColumnWidths[kPostColumnCount] = {70, 200, 200, 70, 120, 80, 250};
 const char* const kColumnHeaders[kPostColumnCount] = {
     "ID поста", "Название поста", "Форум", "Ответы", "Посл. запрос", "Ожидаемые", "Номер сессии"};
@@ -34,14 +41,18 @@ const char* const kColumnHeaders[kPostColumnCount] = {
 TmainWnd::TmainWnd(PasswordStore& passwords, QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::TmainWnd>()), passwords(passwords) {
   ui->setupUi(this);
-  started = FormCreate();
-  if (!started) return;
+  Http.SetStopCheck([this] { return exitRequested.load(); });
+  if (!FormCreate()) return;
+  life = Life::kRunning;
   PostIdWnd = std::make_unique<TPostIdWnd>(this);
   SetupWnd = std::make_unique<TSetupWnd>(setupAccess, this);
+  connect(SetupWnd.get(), &TSetupWnd::StoreFailed, this,
+          [this](const QString& message) { statusBar()->showMessage(message); });
   ConnectCommands();
 }
 
 TmainWnd::~TmainWnd() {
+  exitCause = ExitCause::kSignal;  // nobody is left to answer a question
   FormClose();
 }
 
@@ -75,8 +86,14 @@ bool TmainWnd::FormCreate() {
     ui->ListView1->addTopLevelItems(rows);
   }
   MakeTrayIcon();
-  HintStack.SetViewedHandler([this](uint32_t postId) { PostViewed(postId); });
-  Listener = new CListenerThread(*this);
+  HintStack.SetViewedHandler([this](PostSerial serial) { PostViewed(serial); });
+  hintSpacing.setSingleShot(true);
+  hintSpacing.setInterval(kHintSpacingMs);
+  connect(&hintSpacing, &QTimer::timeout, this, &TmainWnd::ShowNextHint);
+  saveRetry.setSingleShot(true);
+  saveRetry.setInterval(kSaveRetryMs);
+  connect(&saveRetry, &QTimer::timeout, this, &TmainWnd::SaveAndReport);
+  Listener = std::make_unique<CListenerThread>(*this);
   Listener->start();
   return true;
 }
@@ -93,9 +110,12 @@ void TmainWnd::MakeColumns() {
   list->header()->setSectionsClickable(false);
   list->header()->setSectionsMovable(false);
   list->setIconSize(QSize(16, 16));
-  // Grid lines, as the list has always had them.
+  // Grid lines, as the list has always had them. A style sheet for the items replaces their
+  // selection colours too, so the selected row gets them back, focused or not.
   list->setStyleSheet(QStringLiteral(
-      "QTreeView::item { border-right: 1px solid #d8d8d8; border-bottom: 1px solid #d8d8d8; }"));
+      "QTreeView::item { border-right: 1px solid #d8d8d8; border-bottom: 1px solid #d8d8d8; }"
+      "QTreeView::item:selected { background: palette(highlight); color: "
+      "palette(highlighted-text); }"));
 }
 
 void TmainWnd::MakeTrayIcon() {
@@ -115,12 +135,12 @@ void TmainWnd::MakeTrayIcon() {
     // Without a tray the window must stay reachable and the program must still be able to end.
     ui->MainMenu1->addAction(N1);
   }
+  // The timer runs only while the set moves: a quiet tray program must not wake ten times a second.
+  trayTimer.setInterval(100);
   connect(&trayTimer, &QTimer::timeout, this, &TmainWnd::AnimateTray);
-  trayTimer.start(100);
 }
 
 void TmainWnd::AnimateTray() {
-  if (trayIcons->size() < 2) return;
   trayFrame = (trayFrame + 1) % trayIcons->size();
   if (TrayIcon2) TrayIcon2->setIcon(trayIcons->at(trayFrame));
 }
@@ -143,21 +163,22 @@ void TmainWnd::UpdateTrayIcon() {
   trayFrame = 0;
   trayIcons = wanted;
   if (TrayIcon2) TrayIcon2->setIcon(trayIcons->front());
+  if (trayIcons->size() > 1) {
+    trayTimer.start();
+  } else {
+    trayTimer.stop();
+  }
 }
 
 void TmainWnd::closeEvent(QCloseEvent* event) {
-  if (!ExitChosen) {
-    event->ignore();
-    if (TrayIcon2) {
-      hide();
-    } else {
-      showMinimized();
-    }
-    return;
+  // Closing only hides: the program ends through "Выход".
+  event->ignore();
+  if (!Running()) return;
+  if (TrayIcon2) {
+    hide();
+  } else {
+    showMinimized();
   }
-  FormClose();
-  event->accept();
-  QApplication::quit();
 }
 
 void TmainWnd::changeEvent(QEvent* event) {
@@ -175,33 +196,75 @@ bool TmainWnd::eventFilter(QObject* watched, QEvent* event) {
     ui->Edit1->move(right - (848 - 719), ui->Edit1->y());
     ui->BitBtn4->move(right - (848 - 720), ui->BitBtn4->y());
   }
-  if (watched == ui->ListView1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+  if (watched == ui->ListView1->viewport() && event->type() == QEvent::MouseButtonDblClick &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && Running()) {
     ListView1DblClick();
   }
   return QMainWindow::eventFilter(watched, event);
 }
 
-void TmainWnd::N1Click() {
-  // The listener is waiting for the popups' hand-over that is pausing below us: ending now would
-  // wait for the listener for ever. The exit follows as soon as the pause returns.
-  if (pausing) {
-    exitAfterPause = true;
+void TmainWnd::RequestExit(ExitCause cause) {
+  if (cause == ExitCause::kSignal) exitCause = cause;
+  if (life == Life::kExiting) {
+    CloseModals();  // a signal does not wait for an answer about a failed save
     return;
   }
-  ExitChosen = true;
-  close();
+  if (life != Life::kRunning) return;
+  life = Life::kExiting;
+  exitCause = cause;
+  exitRequested = true;
+  hide();
+  if (TrayIcon2) TrayIcon2->hide();
+  trayTimer.stop();
+  // Their records are saved already; showing them would only hold up the end.
+  pendingHints.clear();
+  hintSpacing.stop();
+  saveRetry.stop();
+  Listener->Stop();
+  Http.Wake();
+  CloseModals();
+  QTimer::singleShot(0, this, &TmainWnd::FinishExit);
+}
+
+void TmainWnd::CloseModals() {
+  if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    auto* dialog = qobject_cast<QDialog*>(window);
+    if (dialog && dialog->isVisible() && dialog->isModal()) dialog->reject();
+  }
+}
+
+void TmainWnd::FinishExit() {
+  // The exit path runs only in the main loop: a dialog still unwinding would otherwise go on
+  // with records that are already saved and freed.
+  if (QThread::currentThread()->loopLevel() > 1) {
+    QTimer::singleShot(10, this, &TmainWnd::FinishExit);
+    return;
+  }
+  FormClose();
+  emit Finished(exitCode);
 }
 
 void TmainWnd::FormClose() {
-  if (closed || !started) return;
-  closed = true;
+  if (life == Life::kStarting || life == Life::kEnded) return;
+  life = Life::kExiting;
   trayTimer.stop();
-  CListenerThread::StopAndWait(Listener);
-  Listener = nullptr;
-  ::SavePosts(watch.PostsLock, watch.Posts);
+  Listener->StopAndWait();
+  Listener.reset();
+  while (::SavePosts(watch.PostsLock, watch.Posts) == kPostsCannotOpen) {
+    exitCode = 1;
+    if (exitCause == ExitCause::kSignal) break;
+    if (ShowMessage(QStringLiteral("Ошибка записи на диск"), QStringLiteral("Ошибка"),
+                    QMessageBox::Critical,
+                    QMessageBox::Retry | QMessageBox::Cancel) != QMessageBox::Retry) {
+      break;
+    }
+    exitCode = 0;
+  }
   watch.Posts.clear();
   if (TrayIcon2) TrayIcon2->hide();
   HintStack.SetViewedHandler(nullptr);
+  life = Life::kEnded;
 }
 
 void TmainWnd::AddPostRow(WatchedPost& post) {
@@ -210,7 +273,7 @@ void TmainWnd::AddPostRow(WatchedPost& post) {
 
 QTreeWidgetItem* TmainWnd::MakePostRow(WatchedPost& post) {
   auto* row = new QTreeWidgetItem;
-  row->setData(0, Qt::UserRole, QVariant::fromValue(uint32_t{post.info.postId}));
+  row->setData(0, Qt::UserRole, QVariant::fromValue(post.serial));
   for (int column = 0; column < kPostColumnCount; ++column) {
     row->setText(column, Show(PostColumnText(post.info, static_cast<PostColumn>(column))));
   }
@@ -235,35 +298,50 @@ void TmainWnd::ShowUnviewed(WatchedPost& post) {
 }
 
 void TmainWnd::SavePosts() {
-  ::SavePosts(watch.PostsLock, watch.Posts);
+  SaveAndReport();
+}
+
+bool TmainWnd::SaveAndReport() {
+  std::string why;
+  const bool saved = ::SavePosts(watch.PostsLock, watch.Posts, &why) != kPostsCannotOpen;
+  if (saved && saveFailed) statusBar()->clearMessage();
+  saveFailed = !saved;
+  if (saved) {
+    saveRetry.stop();
+  } else {
+    statusBar()->showMessage(
+        QStringLiteral("Список постов не сохранён (%1); новая попытка через минуту")
+            .arg(QString::fromLocal8Bit(why)));
+    if (Running()) saveRetry.start();
+  }
+  return saved;
 }
 
 void TmainWnd::ShowHint(const std::string& url, const std::string& text,
-                        std::optional<uint32_t> postId, bool clickable, int picture) {
-  HintStack.Add(url, text, postId, clickable, picture);
+                        std::optional<PostSerial> post, bool clickable, int picture) {
+  if (!Running()) return;
+  pendingHints.push_back({url, text, post, clickable, picture});
+  if (!hintSpacing.isActive()) ShowNextHint();
+}
+
+void TmainWnd::ShowNextHint() {
+  if (pendingHints.empty()) return;
+  const PendingHint hint = std::move(pendingHints.front());
+  pendingHints.pop_front();
+  HintStack.Add(hint.url, hint.text, hint.post, hint.clickable, hint.picture);
+  hintSpacing.start();  // the next popup, also one of a later pass, waits its turn
 }
 
 void TmainWnd::ShowCountdownText(const std::string& text) {
   ui->Edit1->setText(Show(text));
 }
 
-void TmainWnd::PauseBetweenHints() {
-  // Popups already on screen keep sliding while the next one waits its turn.
-  QEventLoop pause;
-  QTimer::singleShot(250, &pause, &QEventLoop::quit);
-  pausing = true;
-  pause.exec(QEventLoop::ExcludeUserInputEvents);
-  pausing = false;
-  if (std::exchange(exitAfterPause, false)) {
-    QTimer::singleShot(0, this, &TmainWnd::N1Click);
-  }
-}
-
-void TmainWnd::PostViewed(uint32_t postId) {
+void TmainWnd::PostViewed(PostSerial serial) {
+  if (!Running()) return;
   WatchedPost* post;
   {
     std::lock_guard lock(watch.PostsLock);
-    post = FindPost(watch.Posts, postId);  // the user may have removed it meanwhile
+    post = FindPost(watch.Posts, serial);  // the user may have removed it meanwhile
     if (post) post->info.unviewed = 0;
   }
   if (post) SetRowPicture(*post, 0);

@@ -6,6 +6,8 @@
 #include <QMainWindow>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <atomic>
+#include <deque>
 #include <memory>
 
 #include "listener/http_client.h"
@@ -28,13 +30,26 @@ class TmainWnd final : public QMainWindow, public ListenerHost {
   explicit TmainWnd(PasswordStore& passwords, QWidget* parent = nullptr);
   ~TmainWnd() override;
 
-  // False when the settings could not be written at start-up; the program then ends.
-  bool Started() const { return started; }
+  // The window's life: every command and hand-over acts only while it is running.
+  enum class Life { kStarting, kRunning, kExiting, kEnded };
+  // "Выход" waits for the user when the last save fails; a signal or the session's end does not.
+  enum class ExitCause { kMenu, kSignal };
 
-  // "Выход": stop the listener, save the posts, end the program. Safe to call twice.
-  void N1Click();
+  // False when the settings could not be written at start-up; the program then ends.
+  bool Started() const { return life != Life::kStarting; }
+  bool Ended() const { return life == Life::kEnded; }
+  // The process's exit status once ended: 0 unless the posts could not be saved.
+  int ExitCode() const { return exitCode; }
+
+  // Ends the program: an open dialog or message ends as cancelled, popups not yet shown are
+  // dropped, and once control is back in the main loop the listener is stopped and the posts are
+  // saved. Safe to call at any moment, any number of times.
+  void RequestExit(ExitCause cause);
+  void N1Click() { RequestExit(ExitCause::kMenu); }
   bool TrayAnimating() const { return trayIcons == &ImageList1; }
   int TrayFrame() const { return trayFrame; }
+  bool TrayTimerActive() const { return trayTimer.isActive(); }
+  bool SaveRetryPending() const { return saveRetry.isActive(); }
 
   // ListenerHost
   WatchState& Watch() override { return watch; }
@@ -42,10 +57,13 @@ class TmainWnd final : public QMainWindow, public ListenerHost {
   void ShowUnviewed(WatchedPost& post) override;
   void UpdateTrayIcon() override;
   void SavePosts() override;
-  void ShowHint(const std::string& url, const std::string& text, std::optional<uint32_t> postId,
+  void ShowHint(const std::string& url, const std::string& text, std::optional<PostSerial> post,
                 bool clickable, int picture) override;
   void ShowCountdownText(const std::string& text) override;
-  void PauseBetweenHints() override;
+
+ signals:
+  // The exit path has run: the listener has ended and the posts are saved (or could not be).
+  void Finished(int exitCode);
 
  protected:
   void closeEvent(QCloseEvent* event) override;  // the close query
@@ -55,6 +73,13 @@ class TmainWnd final : public QMainWindow, public ListenerHost {
  private:
   bool FormCreate();
   void FormClose();
+  void FinishExit();
+  void CloseModals();
+  bool Running() const { return life == Life::kRunning; }
+  // Runs a request of the add command off the window's thread; the window keeps painting and an
+  // exit request aborts it.
+  std::string GetAside(const std::string& url);
+  void ShowNextHint();
   void MakeColumns();
   void MakeTrayIcon();
   void ConnectCommands();
@@ -64,7 +89,9 @@ class TmainWnd final : public QMainWindow, public ListenerHost {
   QTreeWidgetItem* MakePostRow(WatchedPost& post);
   void SetRowPicture(WatchedPost& post, int picture);
   WatchedPost* SelectedPost();
-  void PostViewed(uint32_t postId);
+  void PostViewed(PostSerial serial);
+  // Saves posts.dat; a failure is told in the status bar and tried again.
+  bool SaveAndReport();
 
   // Commands of the buttons and menus.
   void BitBtn1Click();
@@ -83,14 +110,24 @@ class TmainWnd final : public QMainWindow, public ListenerHost {
   PasswordStore& passwords;
   SetupAccess setupAccess{watch.Setup, watch.PostsLock, passwords};
   HttpClient Http{"Velmora Post"};
-  CListenerThread* Listener = nullptr;
+  std::unique_ptr<CListenerThread> Listener;
   std::unique_ptr<TPostIdWnd> PostIdWnd;
   std::unique_ptr<TSetupWnd> SetupWnd;
-  bool started = false;
-  bool ExitChosen = false;
-  bool closed = false;
-  bool pausing = false;  // between two popups of a pass, inside the listener's hand-over
-  bool exitAfterPause = false;
+  Life life = Life::kStarting;
+  ExitCause exitCause = ExitCause::kMenu;
+  int exitCode = 0;
+  std::atomic<bool> exitRequested{false};  // read by a request of the add command
+
+  struct PendingHint {
+    std::string url, text;
+    std::optional<PostSerial> post;
+    bool clickable;
+    int picture;
+  };
+  std::deque<PendingHint> pendingHints;  // the popups of a pass, released 250 ms apart
+  QTimer hintSpacing;
+  bool saveFailed = false;
+  QTimer saveRetry;
 
   QSystemTrayIcon* TrayIcon2 = nullptr;
   QMenu* PopupMenu1 = nullptr;

@@ -4,31 +4,137 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstring>
+#include <random>
 
 namespace {
+
+// Records what failed and why; always false, so that callers can return it.
+bool Fail(std::string* error, const std::string& what, const char* why) {
+  if (error) *error = what + ": " + why;
+  return false;
+}
+
+bool FailWithErrno(std::string* error, const std::string& what) {
+  return Fail(error, what, std::strerror(errno));
+}
 
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return false;
     bytes.remove_prefix(static_cast<size_t>(written));
   }
   return true;
 }
 
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file a chain of symbolic links ends at; it need not exist yet.
+bool FollowLinks(std::string& path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0) return errno == ENOENT;
+    if (!S_ISLNK(status.st_mode)) return true;
+    char target[PATH_MAX];
+    const ssize_t length = readlink(path.c_str(), target, sizeof target);
+    if (length < 0) return false;
+    if (length == sizeof target) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
+    const std::string link(target, static_cast<size_t>(length));
+    path = link.front() == '/' ? link : FolderOf(path) + "/" + link;
+  }
+  errno = ELOOP;
+  return false;
+}
+
+// mkstemp would create the file with mode 0600; a new data file gets the usual 0644 less the
+// umask, as any file the program creates.
+int CreateUnique(const std::string& path, std::string& temporary) {
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary = path + ".tmp-" + std::to_string(random());
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// A user may not give a file away: then the new file is theirs, which it was for them anyway.
+bool KeepModeAndOwner(int fd, const struct stat& old) {
+  if (fchown(fd, old.st_uid, old.st_gid) != 0 && errno != EPERM) return false;
+  return fchmod(fd, old.st_mode & 07777) == 0;
+}
+
+// Without this the rename itself may be lost at a power failure. Some file systems cannot
+// flush a folder (EINVAL); there is nothing more to do then.
+bool FlushFolder(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool flushed = fsync(fd) == 0 || errno == EINVAL;
+  const int reason = errno;
+  close(fd);
+  errno = reason;
+  return flushed;
+}
+
+// Fills and flushes the temporary file; the error names the step.
+bool Fill(int fd, const std::string& temporary, const struct stat* old, std::string_view bytes,
+          std::string* error) {
+  if (!WriteAll(fd, bytes)) return FailWithErrno(error, "write " + temporary);
+  if (old && !KeepModeAndOwner(fd, *old)) {
+    return FailWithErrno(error, "keep the mode and owner on " + temporary);
+  }
+  if (fsync(fd) != 0) return FailWithErrno(error, "flush " + temporary);
+  return true;
+}
+
 }  // namespace
 
-bool WriteFileAtomically(const std::string& path, std::string_view bytes) {
-  const std::string temporary = path + ".tmp";
-  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  const bool written = WriteAll(fd, bytes) && fsync(fd) == 0;
-  if (close(fd) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
+  std::string target = path;
+  if (!FollowLinks(target)) return FailWithErrno(error, "follow the link " + path);
+  struct stat old {};
+  const bool exists = stat(target.c_str(), &old) == 0;
+  if (exists && !S_ISREG(old.st_mode)) return Fail(error, target, "not a regular file");
+
+  std::string temporary;
+  const int fd = CreateUnique(target, temporary);
+  if (fd < 0) return FailWithErrno(error, "create a file beside " + target);
+  bool saved = Fill(fd, temporary, exists ? &old : nullptr, bytes, error);
+  if (close(fd) != 0 && saved) saved = FailWithErrno(error, "close " + temporary);
+  if (saved && std::rename(temporary.c_str(), target.c_str()) != 0) {
+    saved = FailWithErrno(error, "rename " + temporary + " to " + target);
+  }
+  if (!saved) {
     unlink(temporary.c_str());
     return false;
   }
+  if (!FlushFolder(FolderOf(target))) return FailWithErrno(error, "flush the folder of " + target);
   return true;
+}
+
+int OpenRegularFile(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return -1;
+  // Not blocking, in case a FIFO took the file's place since the check.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 std::string InCurrentDirectory(const char* name) {

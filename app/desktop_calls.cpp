@@ -1,6 +1,8 @@
 #include "app/desktop_calls.h"
 
 #include <QDesktopServices>
+#include <QProcess>
+#include <QUrl>
 
 namespace {
 
@@ -13,8 +15,28 @@ QMessageBox::StandardButton RealMessage(const QString& text, const QString& capt
   return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
-void RealOpen(const QUrl& url) {
-  QDesktopServices::openUrl(url);
+// QDesktopServices takes the address through QUrl, which rewrites it (an escaped "%41" becomes
+// "A"), so xdg-open gets it byte for byte; QDesktopServices only where xdg-open cannot start.
+void RealOpen(const QByteArray& address) {
+  if (!QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromLatin1(address)})) {
+    QDesktopServices::openUrl(QUrl::fromEncoded(address));
+  }
+}
+
+QByteArray EscapeForBrowser(std::string_view url) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  QByteArray escaped;
+  for (const char c : url) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte > ' ' && byte < 0x7F) {
+      escaped += c;
+    } else {
+      escaped += '%';
+      escaped += kHex[byte >> 4];
+      escaped += kHex[byte & 0xF];
+    }
+  }
+  return escaped;
 }
 
 MessageFunction& Message() {
@@ -40,13 +62,13 @@ void ShowError(const QString& text) {
 }
 
 bool OpenAddress(std::string_view url) {
-  const QUrl address =
-      QUrl::fromEncoded(QByteArray(url.data(), static_cast<qsizetype>(url.size())));
+  const QByteArray escaped = EscapeForBrowser(url);
+  const QUrl address = QUrl::fromEncoded(escaped);
   const QString scheme = address.scheme().toLower();
   if (!address.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
     return false;
   }
-  Opener()(address);
+  Opener()(escaped);
   return true;
 }
 

@@ -10,6 +10,7 @@
 namespace {
 
 int signalPipe[2] = {-1, -1};
+QSocketNotifier* notifier = nullptr;  // the one reader of the pipe
 
 void OnSignal(int) {
   const char byte = 1;
@@ -20,7 +21,8 @@ void OnSignal(int) {
 
 void RouteExitSignals(std::function<void()> onExit) {
   if (signalPipe[0] < 0 && pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  auto* notifier =
+  delete notifier;
+  notifier =
       new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
   QObject::connect(notifier, &QSocketNotifier::activated, notifier, [onExit = std::move(onExit)] {
     char bytes[16];

@@ -1,15 +1,18 @@
 // Process entry: the application object, the main window, the message loop.
 #include "app/Main.h"
 
-#include <QApplication>
-#include <QMessageBox>
 #include <QSystemTrayIcon>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <iostream>
+#include <memory>
 
+#include "app/application.h"
+#include "app/classic_fonts.h"
 #include "app/command_line.h"
-#include "app/exit_signals.h"
+#include "app/desktop_calls.h"
+#include "app/process_ends.h"
+#include "app/qt_translations.h"
 #include "settings/keychain_store.h"
 
 namespace {
@@ -21,32 +24,44 @@ void PreferX11() {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
 }
 
+int Run(TApplication& app, const CommandLine& options) {
+  KeychainStore passwords;
+  TmainWnd mainWnd(passwords);
+  if (!mainWnd.Started()) return 1;
+  RouteProcessEnds(app, mainWnd);
+  if (!options.tray || !QSystemTrayIcon::isSystemTrayAvailable()) mainWnd.show();
+  const int status = QApplication::exec();
+  return app.Failed() ? 1 : status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   PreferX11();
-  QApplication app(argc, argv);
-  QApplication::setQuitOnLastWindowClosed(false);
-  QApplication::setApplicationName(QStringLiteral("Temoscope"));
+  std::unique_ptr<TApplication> app;
+  try {
+    app = std::make_unique<TApplication>(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setApplicationName(QStringLiteral("Temoscope"));
+    MapClassicFonts();
+    LoadQtTranslations();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "temoscope: %s\n", error.what());
+    return 1;
+  }
   CommandLine options;
   try {
     options = ReadCommandLine({argv + 1, argv + argc});
     if (!options.folder.empty()) EnterFolder(options.folder);
   } catch (const CommandLineError& error) {
-    std::cerr << "temoscope: " << error.what() << "\n" << kCommandLineUsage;
+    std::fprintf(stderr, "temoscope: %s\n%s", error.what(), kCommandLineUsage);
     return 2;
   }
   try {
-    KeychainStore passwords;
-    TmainWnd mainWnd(passwords);
-    if (!mainWnd.Started()) return 0;
-    RouteExitSignals([&mainWnd] { mainWnd.N1Click(); });
-    // The end of the desktop session ends the program the same way as "Выход".
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &mainWnd, &TmainWnd::N1Click);
-    if (!options.tray || !QSystemTrayIcon::isSystemTrayAvailable()) mainWnd.show();
-    QApplication::exec();
+    return Run(*app, options);
   } catch (const std::exception& error) {
-    QMessageBox::critical(nullptr, QStringLiteral("Ошибка"), QString::fromLocal8Bit(error.what()));
+    // The window is gone by now, its posts saved.
+    ShowError(QString::fromLocal8Bit(error.what()));
   }
-  return 0;
+  return 1;
 }

@@ -1,4 +1,9 @@
 // The commands of the main window's buttons, menus and list.
+#include <QEventLoop>
+#include <algorithm>
+#include <exception>
+#include <thread>
+
 #include "app/Main.h"
 #include "app/desktop_calls.h"
 #include "app/post_row_text.h"
@@ -11,35 +16,71 @@
 #include "ui_Main.h"
 
 void TmainWnd::ConnectCommands() {
-  connect(ui->BitBtn1, &QPushButton::clicked, this, &TmainWnd::BitBtn1Click);
-  connect(ui->BitBtn2, &QPushButton::clicked, this, &TmainWnd::BitBtn2Click);
-  connect(ui->BitBtn3, &QPushButton::clicked, this, &TmainWnd::BitBtn3Click);
-  connect(ui->N3, &QAction::triggered, this, &TmainWnd::BitBtn3Click);
-  connect(ui->BitBtn4, &QPushButton::clicked, this, &TmainWnd::BitBtn4Click);
-  connect(ui->BitBtn5, &QPushButton::clicked, this, &TmainWnd::BitBtn5Click);
-  connect(ui->Button1, &QPushButton::clicked, this, &TmainWnd::Button1Click);
-  connect(ui->BitBtn6, &QPushButton::clicked, this, &TmainWnd::BitBtn6Click);
+  // Once the exit has begun no command runs, even before the window has gone.
+  const auto command = [this](void (TmainWnd::*handler)()) {
+    return [this, handler] {
+      if (Running()) (this->*handler)();
+    };
+  };
+  connect(ui->BitBtn1, &QPushButton::clicked, this, command(&TmainWnd::BitBtn1Click));
+  connect(ui->BitBtn2, &QPushButton::clicked, this, command(&TmainWnd::BitBtn2Click));
+  connect(ui->BitBtn3, &QPushButton::clicked, this, command(&TmainWnd::BitBtn3Click));
+  connect(ui->N3, &QAction::triggered, this, command(&TmainWnd::BitBtn3Click));
+  connect(ui->BitBtn4, &QPushButton::clicked, this, command(&TmainWnd::BitBtn4Click));
+  connect(ui->BitBtn5, &QPushButton::clicked, this, command(&TmainWnd::BitBtn5Click));
+  connect(ui->Button1, &QPushButton::clicked, this, command(&TmainWnd::Button1Click));
+  connect(ui->BitBtn6, &QPushButton::clicked, this, command(&TmainWnd::BitBtn6Click));
+  connect(ui->N2, &QAction::triggered, this, command(&TmainWnd::N2Click));
   // A double click anywhere on the list opens the selected post, also below the last row.
   ui->ListView1->viewport()->installEventFilter(this);
-  connect(ui->N2, &QAction::triggered, this, &TmainWnd::N2Click);
 }
 
 WatchedPost* TmainWnd::SelectedPost() {
   const QList<QTreeWidgetItem*> selected = ui->ListView1->selectedItems();
   if (selected.isEmpty()) return nullptr;
-  const uint32_t postId = selected.front()->data(0, Qt::UserRole).value<uint32_t>();
+  const auto serial = selected.front()->data(0, Qt::UserRole).value<PostSerial>();
   std::lock_guard lock(watch.PostsLock);
-  return FindPost(watch.Posts, postId);
+  return FindPost(watch.Posts, serial);
 }
 
+std::string TmainWnd::GetAside(const std::string& url) {
+  std::string body;
+  std::exception_ptr error;
+  QEventLoop loop;
+  std::thread request([&] {
+    try {
+      body = Http.Get(url);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  // The window paints and the tray's "Выход" works meanwhile; the commands wait.
+  ui->centralwidget->setEnabled(false);
+  ui->MainMenu1->setEnabled(false);
+  loop.exec();
+  request.join();
+  ui->centralwidget->setEnabled(true);
+  ui->MainMenu1->setEnabled(true);
+  if (error) std::rethrow_exception(error);
+  return body;
+}
+
+// After every dialog, message and request below the program may be exiting: then nothing is
+// added, removed or shown.
 void TmainWnd::BitBtn1Click() {
-  if (!PostIdWnd->Execute()) return;
+  if (!PostIdWnd->Execute() || !Running()) return;
   auto post = std::make_unique<WatchedPost>();
   SPostInfo& info = post->info;
   info.forumId = PostIdWnd->forumId;
   info.postId = static_cast<uint32_t>(PostIdWnd->postId);
   const QString missing = QStringLiteral("Пост с ID=%1 не существует!").arg(PostIdWnd->postId);
-  if (FindPost(watch.Posts, info.postId)) {
+  bool watched;
+  {
+    std::lock_guard lock(watch.PostsLock);
+    watched = WatchesTopic(watch.Posts, info.postId);
+  }
+  if (watched) {
     ShowError(QStringLiteral("Этот пост уже занесён в список слежения!"));
     return;
   }
@@ -51,19 +92,19 @@ void TmainWnd::BitBtn1Click() {
       Http.SetProxy(ProxyFromSetup(watch.Setup));
     }
     try {
-      return Http.Get(request);
+      return GetAside(request);
     } catch (const HttpError&) {
-      ShowError(QStringLiteral("Невозможно подключиться к сайту форума!"));
+      if (Running()) ShowError(QStringLiteral("Невозможно подключиться к сайту форума!"));
       return std::nullopt;
     }
   };
   const std::optional<std::string> titleAnswer = ask(CheckerQuestion::kTitle);
-  if (!titleAnswer) return;
+  if (!titleAnswer || !Running()) return;
   const std::optional<std::string> title = ReadTitleAnswer(*titleAnswer);
   if (!title) return ShowError(missing);
   StoreField(info.name, *title);
   const std::optional<std::string> countAnswer = ask(CheckerQuestion::kReplies);
-  if (!countAnswer) return;
+  if (!countAnswer || !Running()) return;
   info.replies = ReadCountAnswer(*countAnswer);
   if (info.replies == -1) return ShowError(missing);
   StoreField(info.session, TrimBlanks(PostIdWnd->session));
@@ -77,19 +118,30 @@ void TmainWnd::BitBtn1Click() {
 }
 
 void TmainWnd::BitBtn2Click() {
-  WatchedPost* post = SelectedPost();
-  if (!post) return;
+  const WatchedPost* selected = SelectedPost();
+  if (!selected) return;
+  const PostSerial serial = selected->serial;
   if (ShowMessage(QStringLiteral("Вы уверены, что хотите перестать следить за этим постом?"),
                   QStringLiteral("Запрос"), QMessageBox::Question,
-                  QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+                  QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes ||
+      !Running()) {
     return;
   }
-  QTreeWidgetItem* row = post->item;
+  std::unique_ptr<WatchedPost> removed;
   {
     std::lock_guard lock(watch.PostsLock);
-    std::erase_if(watch.Posts, [post](const auto& entry) { return entry.get() == post; });
+    const auto found =
+        std::find_if(watch.Posts.begin(), watch.Posts.end(),
+                     [serial](const auto& post) { return post && post->serial == serial; });
+    if (found == watch.Posts.end()) return;
+    removed = std::move(*found);
+    watch.Posts.erase(found);
   }
-  delete row;
+  delete removed->item;
+  // The list would select the next row by itself: a second press would remove a topic the user
+  // never chose.
+  ui->ListView1->setCurrentItem(nullptr);
+  ui->ListView1->clearSelection();
 }
 
 void TmainWnd::BitBtn3Click() {

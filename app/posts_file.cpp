@@ -1,6 +1,5 @@
 #include "app/posts_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +11,7 @@ namespace {
 
 int ReadRecords(int fd, PostList& posts) {
   struct stat status {};
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return kPostsCannotOpen;
+  if (fstat(fd, &status) != 0) return kPostsCannotOpen;
   constexpr off_t kRecord = sizeof(SPostInfo);
   if (status.st_size < kRecord) return kPostsNothing;
   if (status.st_size % kRecord != 0) return kPostsWrongSize;
@@ -29,7 +28,7 @@ int ReadRecords(int fd, PostList& posts) {
 
 int LoadPosts(PostList& posts) {
   const std::string path = InCurrentDirectory("posts.dat");
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenRegularFile(path);
   if (fd < 0) {
     KeepUnreadableFile(path);
     return kPostsCannotOpen;
@@ -40,7 +39,7 @@ int LoadPosts(PostList& posts) {
   return result;
 }
 
-int SavePosts(std::mutex& postsLock, const PostList& posts) {
+int SavePosts(std::mutex& postsLock, const PostList& posts, std::string* error) {
   std::string bytes;
   {
     std::lock_guard lock(postsLock);
@@ -53,6 +52,6 @@ int SavePosts(std::mutex& postsLock, const PostList& posts) {
     }
   }
   if (bytes.empty()) return kPostsNothing;
-  return WriteFileAtomically(InCurrentDirectory("posts.dat"), bytes) ? kPostsDone
-                                                                     : kPostsCannotOpen;
+  return WriteFileAtomically(InCurrentDirectory("posts.dat"), bytes, error) ? kPostsDone
+                                                                            : kPostsCannotOpen;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // posts.dat: nothing but the 540-byte records, back to back, in the order of the list.
 #include <mutex>
+#include <string>
 
 #include "app/watched_posts.h"
 
@@ -12,8 +13,10 @@ enum PostsFileResult {
 };
 
 // Appends the records of posts.dat in the current directory to `posts`. The list is not shared
-// yet, so no lock is taken. A file that exists but cannot be read is kept as posts.dat.bad.
+// yet, so no lock is taken. Anything but a regular file cannot be opened; a regular file that
+// cannot be read is kept as posts.dat.bad.
 int LoadPosts(PostList& posts);
 
-// Writes every post to posts.dat in the current directory, atomically.
-int SavePosts(std::mutex& postsLock, const PostList& posts);
+// Writes every post to posts.dat in the current directory, atomically. When it cannot, `error`
+// (if given) says why.
+int SavePosts(std::mutex& postsLock, const PostList& posts, std::string* error = nullptr);

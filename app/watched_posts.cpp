@@ -1,8 +1,25 @@
 #include "app/watched_posts.h"
 
-WatchedPost* FindPost(const PostList& posts, uint32_t postId) {
+#include <atomic>
+
+namespace {
+
+std::atomic<PostSerial> lastSerial{0};
+
+}  // namespace
+
+WatchedPost::WatchedPost() : serial(++lastSerial) {}
+
+WatchedPost* FindPost(const PostList& posts, PostSerial serial) {
   for (const auto& post : posts) {
-    if (post && post->info.postId == postId) return post.get();
+    if (post && post->serial == serial) return post.get();
   }
   return nullptr;
+}
+
+bool WatchesTopic(const PostList& posts, uint32_t postId) {
+  for (const auto& post : posts) {
+    if (post && post->info.postId == postId) return true;
+  }
+  return false;
 }

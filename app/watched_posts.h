@@ -9,13 +9,23 @@
 
 class QTreeWidgetItem;
 
-// A record and its row in the post list; the row exists only while the program runs.
+// Who still refers to a record after letting go of the lock (the listener, a queued event, a
+// popup, a row) keeps its serial and finds it again by it. Never by postId: a file may hold one
+// topic twice, and a topic removed and added again is another record.
+using PostSerial = uint64_t;
+
+// A record and its row in the post list; the row and the serial exist only while the program
+// runs.
 struct WatchedPost {
+  WatchedPost();
   SPostInfo info{};
   QTreeWidgetItem* item = nullptr;
+  const PostSerial serial;  // never reused during the run
 };
 
 using PostList = std::vector<std::unique_ptr<WatchedPost>>;
 
-// The record with this postId, or null; the caller holds the lock.
-WatchedPost* FindPost(const PostList& posts, uint32_t postId);
+// The record with this serial, or null once it has been removed; the caller holds the lock.
+WatchedPost* FindPost(const PostList& posts, PostSerial serial);
+// Whether some record watches this topic; the caller holds the lock.
+bool WatchesTopic(const PostList& posts, uint32_t postId);

@@ -118,11 +118,10 @@ class TimingHost final : public ListenerHost {
   void ShowUnviewed(WatchedPost&) override { ++changes_; }
   void UpdateTrayIcon() override {}
   void SavePosts() override {}
-  void ShowHint(const std::string&, const std::string&, std::optional<uint32_t>, bool,
+  void ShowHint(const std::string&, const std::string&, std::optional<PostSerial>, bool,
                 int) override {
     ++changes_;
   }
-  void PauseBetweenHints() override {}
   void ShowCountdownText(const std::string&) override {
     if (Done()) return;
     floorTimes_.push_back(floor_.RunMilliseconds());
@@ -244,11 +243,11 @@ int Run(int rounds) {
 
   HandOverWatch handOvers(host);
   QCoreApplication::instance()->installEventFilter(&handOvers);
-  auto* listener = new CListenerThread(host);
+  auto listener = std::make_unique<CListenerThread>(host);
   host.ListenerStarted();
   listener->start();
   QCoreApplication::exec();
-  CListenerThread::StopAndWait(listener);
+  listener->StopAndWait();
   QCoreApplication::instance()->removeEventFilter(&handOvers);
 
   if (host.Changes() != 0) throw std::runtime_error("a pass changed something; counts differ");

@@ -22,9 +22,9 @@ constexpr uint32_t kNamedSections[] = {3, 4, 11, 13, 18, 19};
 // The demo keeps no proxy password, so there is nothing to store.
 class NoPasswords final : public PasswordStore {
  public:
-  std::string Read() override { return {}; }
-  bool Write(const std::string&) override { return true; }
-  bool Remove() override { return true; }
+  void Read(ReadDone done) override { done(StoredPassword::kAbsent, {}); }
+  void Write(const std::string&, ChangeDone done) override { done({}); }
+  void Remove(ChangeDone done) override { done({}); }
 };
 
 // Back to the previous current directory, however the writing ends.

@@ -18,6 +18,8 @@ bool TPostIdWnd::Execute() {
   forumId = 0;
   ui->Edit1->setText({});
   ui->Edit2->setText({});
+  // No section chosen, so the first Down key picks the first one.
+  ui->ComboBox1->setCurrentIndex(-1);
   ui->ComboBox1->setEditText({});
   // The id is what the user came to type.
   ui->Edit1->setFocus();

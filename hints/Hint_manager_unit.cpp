@@ -11,28 +11,27 @@ CHintManager HintStack;
 
 namespace {
 
-// Read anew whenever a slot depends on it, so a changed resolution is taken into account.
-ScreenSize PrimaryScreen() {
+// Read anew for every popup, so a screen added, removed or resized moves the next one.
+ScreenArea PrimaryScreen() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return {};
   const QRect geometry = screen->geometry();
-  return {geometry.width(), geometry.height()};
+  return {geometry.width(), geometry.height(), geometry.x(), geometry.y()};
 }
 
 }  // namespace
 
 void CHintManager::Add(const std::string& url, const std::string& text,
-                       std::optional<uint32_t> postId, bool clickable, int picture) {
+                       std::optional<uint64_t> postSerial, bool clickable, int picture) {
   auto* wnd = new THintWnd;
-  const HintPoint slot = Next();
-  wnd->Start(slot.x, slot.y, url, text, postId, clickable, picture);
+  const HintPoint slot = columns.Take(PrimaryScreen());
+  wnd->Start(slot.x, slot.y, url, text, postSerial, clickable, picture);
   wnd->repaint();  // picture and text are there before the first tick
-  next = NextHintSlot(slot, PrimaryScreen());
   hints.push_back(wnd);
 }
 
 void CHintManager::Remove(THintWnd* wnd) {
-  next = FirstHintSlot(PrimaryScreen());
+  columns.Restart();
   const auto found = std::find(hints.begin(), hints.end(), wnd);
   // Only a popup of this stack is destroyed, and only once.
   if (found == hints.end()) return;
@@ -42,15 +41,14 @@ void CHintManager::Remove(THintWnd* wnd) {
   wnd->deleteLater();
 }
 
-void CHintManager::SetViewedHandler(std::function<void(uint32_t postId)> handler) {
+void CHintManager::SetViewedHandler(std::function<void(uint64_t postSerial)> handler) {
   viewedHandler = std::move(handler);
 }
 
-void CHintManager::ReportViewed(uint32_t postId) const {
-  if (viewedHandler) viewedHandler(postId);
+void CHintManager::ReportViewed(uint64_t postSerial) const {
+  if (viewedHandler) viewedHandler(postSerial);
 }
 
 HintPoint CHintManager::Next() {
-  if (!next) next = FirstHintSlot(PrimaryScreen());
-  return *next;
+  return columns.Next(PrimaryScreen());
 }

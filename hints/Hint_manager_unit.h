@@ -18,15 +18,15 @@ class CHintManager final {
  public:
   // Shows a popup at the next slot. `url` and `text` are Windows-1251; `picture` 0 blue,
   // 1 yellow, 2 red.
-  void Add(const std::string& url, const std::string& text, std::optional<uint32_t> postId,
+  void Add(const std::string& url, const std::string& text, std::optional<uint64_t> postSerial,
            bool clickable, int picture);
   // Called by a popup that is done: it is hidden at once and destroyed once its own handler has
   // returned. The next popup starts at the first slot again.
   void Remove(THintWnd* wnd);
 
   // The main window marks the post seen when its popup is left-clicked.
-  void SetViewedHandler(std::function<void(uint32_t postId)> handler);
-  void ReportViewed(uint32_t postId) const;
+  void SetViewedHandler(std::function<void(uint64_t postSerial)> handler);
+  void ReportViewed(uint64_t postSerial) const;
 
   const hint_list& Hints() const { return hints; }
   // Where the next popup will start.
@@ -34,9 +34,9 @@ class CHintManager final {
 
  private:
   hint_list hints;  // oldest first; the stack owns these popups
-  // Empty until first needed: no screen exists before the QApplication.
-  std::optional<HintPoint> next;
-  std::function<void(uint32_t postId)> viewedHandler;
+  // Counted from the screen when first needed: no screen exists before the QApplication.
+  HintColumns columns;
+  std::function<void(uint64_t postSerial)> viewedHandler;
 };
 
 // The one stack of the program. At program end it leaves open popups alone: they go with the

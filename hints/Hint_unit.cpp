@@ -29,16 +29,17 @@ THintWnd::THintWnd()
   Timer1->setInterval(kTickMs);
   connect(Timer1, &QTimer::timeout, this, &THintWnd::Timer1Timer);
 
-  // Tahoma is rarely installed here; the hint lets fontconfig pick a sans face of its own.
+  // Tahoma is rarely installed here: the program maps it to a face of the same widths, and the
+  // hint lets fontconfig pick a sans face where even that is missing.
   textFont = QFont(QStringLiteral("Tahoma"), 8);
   textFont.setStyleHint(QFont::SansSerif);
 }
 
 void THintWnd::Start(int left, int top, const std::string& url, const std::string& text,
-                     std::optional<uint32_t> postId, bool clickable, int picture) {
+                     std::optional<uint64_t> postSerial, bool clickable, int picture) {
   this->picture = picture;
   startPos = {left, top};
-  this->postId = postId;
+  this->postSerial = postSerial;
   move(left, top);
   slide = HintSlide(top);
   this->text = text;
@@ -62,7 +63,7 @@ void THintWnd::Memo1MouseUp(Qt::MouseButton button) {
   Timer1->stop();
   hide();
   if (button == Qt::LeftButton && clickable) {
-    if (postId) HintStack.ReportViewed(*postId);
+    if (postSerial) HintStack.ReportViewed(*postSerial);
     OpenAddress(url);
   }
   HintStack.Remove(this);
@@ -72,7 +73,12 @@ void THintWnd::paintEvent(QPaintEvent*) {
   FormPaint();
 }
 
+void THintWnd::mousePressEvent(QMouseEvent* event) {
+  pressed |= event->button();
+}
+
 void THintWnd::mouseReleaseEvent(QMouseEvent* event) {
+  if (!pressed.testFlag(event->button())) return;
   Memo1MouseUp(event->button());
 }
 

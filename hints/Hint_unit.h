@@ -1,7 +1,7 @@
 #pragma once
 // One notification popup: a coloured picture with a message that slides up from below the
-// screen's bottom edge, rests about ten seconds and closes itself. Releasing a mouse button on it
-// closes it at once; the left button on a clickable popup also marks its post seen and opens the
+// screen's bottom edge, rests about ten seconds and closes itself. A click of any mouse button on
+// it closes it at once; the left button on a clickable popup also marks its post seen and opens the
 // topic. It never takes the keyboard focus from what the user is doing.
 #include <QFont>
 #include <QWidget>
@@ -20,11 +20,11 @@ class THintWnd final : public QWidget {
   THintWnd();
 
   // Called once, by the hint stack, right after creation. `url` and `text` are Windows-1251.
-  // The post is kept by its id only: the user may remove it while the popup is open.
+  // The post is kept by its serial only: the user may remove it while the popup is open.
   void Start(int left, int top, const std::string& url, const std::string& text,
-             std::optional<uint32_t> postId, bool clickable, int picture);
+             std::optional<uint64_t> postSerial, bool clickable, int picture);
 
-  // Handlers: the animation timer's tick, and the release of a mouse button on the popup.
+  // Handlers: the animation timer's tick, and the release of a mouse button pressed on the popup.
   void Timer1Timer();
   void Memo1MouseUp(Qt::MouseButton button);
 
@@ -32,6 +32,7 @@ class THintWnd final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
@@ -42,7 +43,10 @@ class THintWnd final : public QWidget {
   bool clickable = false;
   std::string text;
   QFont textFont;
-  std::optional<uint32_t> postId;
+  std::optional<uint64_t> postSerial;
   HintPoint startPos;
   int picture = 0;
+  // A release is a click only after a press of the same button here: the release that follows
+  // a click which closed another popup above this one is not meant for this one.
+  Qt::MouseButtons pressed;
 };

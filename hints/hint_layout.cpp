@@ -6,9 +6,9 @@ namespace {
 constexpr int32_t kFirstColumnInset = 263;
 // Columns are 3 pixels narrower apart than a popup, so neighbours overlap slightly.
 constexpr int32_t kColumnPitch = 257;
-// A start at or above this y opens a new column instead.
+// A start at or above this height on the screen opens a new column instead.
 constexpr int32_t kLowestStart = 280;
-// A new column at or left of this x sends the stack back to the first slot.
+// A new column at or left of this x on the screen sends the stack back to the first slot.
 constexpr int32_t kLeftmostColumn = 150;
 
 // A moving popup stops once its top is this far above its start (it overshoots to 190).
@@ -18,17 +18,31 @@ constexpr int32_t kLifetime = kHintHeight + 5000;
 
 }  // namespace
 
-HintPoint FirstHintSlot(ScreenSize screen) {
-  return {screen.width - kFirstColumnInset, screen.height};
+HintPoint FirstHintSlot(ScreenArea screen) {
+  return {screen.left + screen.width - kFirstColumnInset, screen.top + screen.height};
 }
 
-HintPoint NextHintSlot(HintPoint slot, ScreenSize screen) {
+HintPoint NextHintSlot(HintPoint slot, ScreenArea screen) {
   slot.y -= kHintHeight;
-  if (slot.y > kLowestStart) return slot;
-  slot.y = screen.height;
+  if (slot.y - screen.top > kLowestStart) return slot;
+  slot.y = screen.top + screen.height;
   slot.x -= kColumnPitch;
-  if (slot.x > kLeftmostColumn) return slot;
+  if (slot.x - screen.left > kLeftmostColumn) return slot;
   return FirstHintSlot(screen);
+}
+
+HintPoint HintColumns::Next(ScreenArea screen) {
+  if (!next_ || screen != screen_) {
+    next_ = FirstHintSlot(screen);
+    screen_ = screen;
+  }
+  return *next_;
+}
+
+HintPoint HintColumns::Take(ScreenArea screen) {
+  const HintPoint slot = Next(screen);
+  next_ = NextHintSlot(slot, screen);
+  return slot;
 }
 
 HintSlide::Step HintSlide::Tick() {

@@ -12,18 +12,28 @@
 CListenerThread::CListenerThread(ListenerHost& host) : host(host) {
   setObjectName(QStringLiteral("listener"));  // the thread's name in debuggers and ps
   httpClient.SetStopCheck([this] { return isInterruptionRequested(); });
-  connect(this, &QThread::finished, this, &QObject::deleteLater);
 }
 
-CListenerThread::~CListenerThread() = default;
+CListenerThread::~CListenerThread() {
+  Stop();
+  wait();
+}
 
-void CListenerThread::StopAndWait(CListenerThread* listener) {
-  if (!listener) return;
+void CListenerThread::Stop() {
+  {
+    std::lock_guard lock(stopMutex);
+    requestInterruption();
+  }
+  stopSignal.notify_all();
+  httpClient.Wake();
+}
+
+void CListenerThread::StopAndWait() {
   QEventLoop loop;
-  connect(listener, &QThread::finished, &loop, &QEventLoop::quit);
-  listener->requestInterruption();
-  if (listener->isRunning()) loop.exec();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  connect(this, &QThread::finished, &loop, &QEventLoop::quit);
+  Stop();
+  if (isRunning()) loop.exec();
+  wait();
 }
 
 void CListenerThread::Execute() {
@@ -59,7 +69,7 @@ void CListenerThread::CheckPost(size_t index, bool& listEnded) {
     current.reset();
     notify = false;
     if (!post) return;
-    current = uint32_t{post->info.postId};  // a copy: the packed field cannot be bound
+    current = post->serial;
     request = BuildCheckerRequest(watch.Setup, post->info.postId, CheckerQuestion::kReplies);
     oldCount = post->info.replies;
   }
@@ -103,11 +113,16 @@ void CListenerThread::Countdown() {
       }
     }
     ++step;
-    msleep(1000);
+    SleepOneSecond();
     countdown = static_cast<int32_t>(std::max<int64_t>(interval - step, -1));
     OnMainThread(&CListenerThread::ShowCountdown);
     if (isInterruptionRequested() || step >= interval) return;
   }
+}
+
+void CListenerThread::SleepOneSecond() {
+  std::unique_lock lock(stopMutex);
+  stopSignal.wait_for(lock, std::chrono::seconds(1), [this] { return isInterruptionRequested(); });
 }
 
 void CListenerThread::OnMainThread(void (CListenerThread::*operation)()) {
@@ -132,7 +147,7 @@ void CListenerThread::UpdatePost() {
       std::lock_guard lock(watch.PostsLock);
       SPostInfo& info = post->info;
       SPostEventInfo event{FieldText(info.name), {},           kTopicRemoved,
-                           info.postId,          info.replies, info.lastViewed};
+                           post->serial,         info.replies, info.lastViewed};
       if (info.replies != -1) {
         event.kind = increase ? kNewReply : kRepliesRemoved;
         event.url = BuildTopicAddress(watch.Setup, info, StartAfterEvent(info, increase));
@@ -153,16 +168,15 @@ void CListenerThread::ShowEvents() {
   for (const SPostEventInfo& event : events) {
     switch (event.kind) {
       case kRepliesRemoved:
-        host.ShowHint(event.url, EventText(event), event.postId, true, 1);
+        host.ShowHint(event.url, EventText(event), event.serial, true, 1);
         break;
       case kNewReply:
-        host.ShowHint(event.url, EventText(event), event.postId, true, 0);
+        host.ShowHint(event.url, EventText(event), event.serial, true, 0);
         break;
       case kTopicRemoved:
-        host.ShowHint({}, EventText(event), event.postId, false, 2);
+        host.ShowHint({}, EventText(event), event.serial, false, 2);
         break;
     }
-    host.PauseBetweenHints();
   }
   events.clear();
 }

@@ -2,6 +2,8 @@
 // The background thread that asks the checker for every watched post's reply count, pass after
 // pass, and hands each change to the main thread.
 #include <QThread>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 
 #include "listener/http_client.h"
@@ -12,13 +14,13 @@ class CListenerThread final : public QThread {
   Q_OBJECT
 
  public:
-  // Frees itself when its run ends.
   explicit CListenerThread(ListenerHost& host);
   ~CListenerThread() override;
 
-  // Asks the run to end and waits for it, carrying out its hand-overs meanwhile. A request in
-  // flight is aborted. The object is gone when this returns.
-  static void StopAndWait(CListenerThread* listener);
+  // Asks the run to end: a request in flight is aborted and the countdown ends at once.
+  void Stop();
+  // Stops the run and waits for its end, carrying out its hand-overs meanwhile.
+  void StopAndWait();
 
  protected:
   void run() override { Execute(); }
@@ -28,6 +30,8 @@ class CListenerThread final : public QThread {
   void Pass();
   void CheckPost(size_t index, bool& listEnded);
   void Countdown();
+  // One countdown step, cut short by a stop.
+  void SleepOneSecond();
   void OnMainThread(void (CListenerThread::*operation)());
 
   // Carried out on the main thread while the listener waits.
@@ -37,10 +41,12 @@ class CListenerThread final : public QThread {
 
   ListenerHost& host;
   HttpClient httpClient;
-  std::optional<uint32_t> current;  // postId of the post just asked about
+  std::optional<PostSerial> current;  // the post just asked about
   bool notify = false;
   bool increase = true;
   bool ownAbsorbed = false;
   pe_list events;
   int32_t countdown = 0;
+  std::mutex stopMutex;
+  std::condition_variable stopSignal;
 };

@@ -1,5 +1,7 @@
 #include "listener/http_client.h"
 
+#include <algorithm>
+#include <climits>
 #include <utility>
 
 #include "text/fixed_text.h"
@@ -9,11 +11,6 @@ namespace {
 // A checker answer is a title or a number; anything this large is not one.
 constexpr size_t kMaxBody = 1024 * 1024;
 constexpr long kMaxRedirects = 5;
-constexpr long kConnectTimeoutSeconds = 30;
-// A connection that moves no byte for a minute is dead; without this one such connection
-// would stop all checking for ever.
-constexpr long kLowSpeedBytes = 1;
-constexpr long kLowSpeedSeconds = 60;
 
 void InitCurlOnce() {
   // curl_global_init is not thread-safe; a function-local static runs it exactly once.
@@ -25,6 +22,31 @@ void Require(CURLcode result, const char* what) {
   if (result != CURLE_OK) throw HttpError(std::string(what) + ": " + curl_easy_strerror(result));
 }
 
+void Require(CURLMcode result, const char* what) {
+  if (result != CURLM_OK) throw HttpError(std::string(what) + ": " + curl_multi_strerror(result));
+}
+
+long Milliseconds(std::chrono::milliseconds duration) {
+  return static_cast<long>(duration.count());
+}
+
+// Takes the handle out of the multi handle however the transfer ends. Its connection stays in
+// the multi handle's cache when the transfer completed, so the next request reuses it; a
+// transfer cut short closes its connection.
+class Added final {
+ public:
+  Added(CURLM* multi, CURL* handle) : multi_(multi), handle_(handle) {
+    Require(curl_multi_add_handle(multi_, handle_), "request");
+  }
+  ~Added() { curl_multi_remove_handle(multi_, handle_); }
+  Added(const Added&) = delete;
+  Added& operator=(const Added&) = delete;
+
+ private:
+  CURLM* multi_;
+  CURL* handle_;
+};
+
 }  // namespace
 
 ProxySettings ProxyFromSetup(const SSetupData& setup) {
@@ -32,13 +54,18 @@ ProxySettings ProxyFromSetup(const SSetupData& setup) {
           FieldText(setup.proxyPassword)};
 }
 
-HttpClient::HttpClient(std::string userAgent) : userAgent_(std::move(userAgent)) {
+HttpClient::HttpClient(std::string userAgent, HttpLimits limits)
+    : limits_(limits), userAgent_(std::move(userAgent)) {
   InitCurlOnce();
+  multi_ = curl_multi_init();
   handle_ = curl_easy_init();
-  if (!handle_) throw HttpError("libcurl could not create a handle");
+  if (!multi_ || !handle_) {
+    Release();
+    throw HttpError("libcurl could not create a handle");
+  }
   headers_ = curl_slist_append(nullptr, "Accept: text/plain");
   if (!headers_) {
-    curl_easy_cleanup(handle_);
+    Release();
     throw HttpError("libcurl could not store a header");
   }
   curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, headers_);
@@ -47,24 +74,28 @@ HttpClient::HttpClient(std::string userAgent) : userAgent_(std::move(userAgent))
   curl_easy_setopt(handle_, CURLOPT_ERRORBUFFER, errorText_);
   curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &HttpClient::WriteBody);
   curl_easy_setopt(handle_, CURLOPT_WRITEDATA, this);
-  curl_easy_setopt(handle_, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(handle_, CURLOPT_XFERINFOFUNCTION, &HttpClient::OnProgress);
-  curl_easy_setopt(handle_, CURLOPT_XFERINFODATA, this);
   curl_easy_setopt(handle_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBody));
   curl_easy_setopt(handle_, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(handle_, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(handle_, CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(handle_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-  curl_easy_setopt(handle_, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytes);
-  curl_easy_setopt(handle_, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
+  curl_easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT_MS, Milliseconds(limits_.connect));
+  curl_easy_setopt(handle_, CURLOPT_TIMEOUT_MS, Milliseconds(limits_.total));
+  curl_easy_setopt(handle_, CURLOPT_LOW_SPEED_LIMIT, limits_.lowSpeedBytes);
+  curl_easy_setopt(handle_, CURLOPT_LOW_SPEED_TIME,
+                   static_cast<long>(limits_.lowSpeedTime.count()));
   // The settings are the only configuration: an explicit empty no-proxy list keeps no_proxy
   // in the environment from bypassing a configured proxy.
   curl_easy_setopt(handle_, CURLOPT_NOPROXY, "");
 }
 
 HttpClient::~HttpClient() {
+  Release();
+}
+
+void HttpClient::Release() {
   curl_easy_cleanup(handle_);
+  if (multi_) curl_multi_cleanup(multi_);
   curl_slist_free_all(headers_);
 }
 
@@ -74,6 +105,10 @@ void HttpClient::SetProxy(const ProxySettings& proxy) {
 
 void HttpClient::SetStopCheck(std::function<bool()> stopRequested) {
   stopRequested_ = std::move(stopRequested);
+}
+
+void HttpClient::Wake() {
+  curl_multi_wakeup(multi_);
 }
 
 void HttpClient::ApplyProxy() {
@@ -100,7 +135,7 @@ std::string HttpClient::Get(const std::string& url) {
   body_.clear();
   bodyTooLarge_ = false;
   errorText_[0] = '\0';
-  const CURLcode result = curl_easy_perform(handle_);
+  const CURLcode result = Transfer();
   if (result != CURLE_OK) throw HttpError(Describe(result));
   long status = 0;
   curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &status);
@@ -108,9 +143,26 @@ std::string HttpClient::Get(const std::string& url) {
   return std::exchange(body_, {});
 }
 
+// curl_easy_perform would sleep in its own wait, out of reach of a stop; this wait ends for the
+// transfer's sockets, libcurl's timers and Wake alike.
+CURLcode HttpClient::Transfer() {
+  const Added added(multi_, handle_);
+  // libcurl shortens the wait to its next timer, and no request outlives the total limit.
+  const int longestWait = static_cast<int>(std::min<long>(Milliseconds(limits_.total), INT_MAX));
+  for (;;) {
+    if (stopRequested_ && stopRequested_()) throw HttpError("the request was stopped");
+    int running = 0;
+    Require(curl_multi_perform(multi_, &running), "request");
+    if (running == 0) break;
+    Require(curl_multi_poll(multi_, nullptr, 0, longestWait, nullptr), "request");
+  }
+  int queued = 0;
+  const CURLMsg* message = curl_multi_info_read(multi_, &queued);
+  return message && message->msg == CURLMSG_DONE ? message->data.result : CURLE_FAILED_INIT;
+}
+
 std::string HttpClient::Describe(CURLcode code) const {
   if (bodyTooLarge_ || code == CURLE_FILESIZE_EXCEEDED) return "the answer is larger than 1 MiB";
-  if (code == CURLE_ABORTED_BY_CALLBACK) return "the request was stopped";
   return errorText_[0] != '\0' ? errorText_ : curl_easy_strerror(code);
 }
 
@@ -123,9 +175,4 @@ size_t HttpClient::WriteBody(char* data, size_t size, size_t count, void* self) 
   }
   client.body_.append(data, bytes);
   return bytes;
-}
-
-int HttpClient::OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  const auto& client = *static_cast<HttpClient*>(self);
-  return client.stopRequested_ && client.stopRequested_() ? 1 : 0;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // GET requests to the checker over libcurl. One client keeps its connection alive between
-// requests; it is used by one thread at a time.
+// requests; it is used by one thread at a time, except Wake, which any thread may call.
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -26,27 +27,44 @@ struct ProxySettings {
 
 ProxySettings ProxyFromSetup(const SSetupData& setup);
 
+// Neither a dead nor a trickling checker may hold up all checking for long.
+struct HttpLimits {
+  std::chrono::milliseconds connect = std::chrono::seconds(30);
+  std::chrono::milliseconds total = std::chrono::seconds(60);
+  // A transfer moving fewer bytes than this over lowSpeedTime is abandoned; 0 turns it off.
+  long lowSpeedBytes = 1;
+  std::chrono::seconds lowSpeedTime{60};
+};
+
 class HttpClient final {
  public:
   // An empty user agent sends no User-Agent header at all.
-  explicit HttpClient(std::string userAgent = {});
+  explicit HttpClient(std::string userAgent = {}, HttpLimits limits = {});
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
   // Used from the next request on.
   void SetProxy(const ProxySettings& proxy);
-  // Polled from the requesting thread while a request runs; true aborts the request at once.
+  // Asked on the requesting thread as a request starts and whenever it wakes: for network
+  // activity, for one of libcurl's timers (at least once a second while the no-progress limit is
+  // on) or for Wake. True aborts the request.
   void SetStopCheck(std::function<bool()> stopRequested);
+  // Makes a request in flight ask the stop check at once. Safe to call from any thread while
+  // the client exists.
+  void Wake();
   // The response body, byte for byte; throws HttpError.
   std::string Get(const std::string& url);
 
  private:
   static size_t WriteBody(char* data, size_t size, size_t count, void* self);
-  static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+  void Release();
   void ApplyProxy();
+  CURLcode Transfer();
   std::string Describe(CURLcode code) const;
 
+  HttpLimits limits_;
+  CURLM* multi_ = nullptr;
   CURL* handle_ = nullptr;
   curl_slist* headers_ = nullptr;
   std::string userAgent_;

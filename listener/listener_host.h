@@ -27,9 +27,8 @@ class ListenerHost {
   virtual void ShowUnviewed(WatchedPost& post) = 0;  // the yellow row picture
   virtual void UpdateTrayIcon() = 0;
   virtual void SavePosts() = 0;
+  // Queues a popup; the popups of a pass appear one after another, 250 ms apart.
   virtual void ShowHint(const std::string& url, const std::string& text,
-                        std::optional<uint32_t> postId, bool clickable, int picture) = 0;
+                        std::optional<PostSerial> post, bool clickable, int picture) = 0;
   virtual void ShowCountdownText(const std::string& text) = 0;
-  // Waits between popups while the screen keeps moving.
-  virtual void PauseBetweenHints() = 0;
 };

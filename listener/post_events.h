@@ -14,7 +14,7 @@ struct SPostEventInfo {
   std::string name;  // the title when the event was made, Windows-1251
   std::string url;   // the page a left click opens; empty for a removed topic
   uint8_t kind = kNewReply;
-  uint32_t postId = 0;  // the post is found again by id: the user may remove it meanwhile
+  uint64_t serial = 0;  // the record's serial: the user may remove it meanwhile
   int32_t replies = 0;
   int32_t lastViewed = 0;
 };

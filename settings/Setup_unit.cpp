@@ -1,9 +1,10 @@
 #include "settings/Setup_unit.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
-#include <QPainter>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <array>
@@ -45,6 +46,9 @@ const std::array<const char*, 16> kKeys = {
 
 // The password row keeps the password here; its shown text is only the mask.
 constexpr int kPasswordRole = Qt::UserRole;
+// Set once the user has typed a password other than the one shown: only then does saving replace
+// the password in effect, which may still be on its way from the store.
+constexpr int kTypedRole = Qt::UserRole + 1;
 constexpr int kMaskLength = 8;
 
 // Every plain text row with its field (the password row is apart). The record is packed, but char
@@ -81,6 +85,7 @@ QString Mask(const QString& password) {
 
 void SetPassword(QTableWidgetItem& item, const QString& password) {
   item.setData(kPasswordRole, password);
+  item.setData(kTypedRole, false);
   item.setText(Mask(password));
 }
 
@@ -102,28 +107,40 @@ class PasswordDelegate final : public QStyledItemDelegate {
   void setModelData(QWidget* editor, QAbstractItemModel* model,
                     const QModelIndex& index) const override {
     const QString password = static_cast<QLineEdit*>(editor)->text();
+    if (password == index.data(kPasswordRole).toString()) return;
+    model->setData(index, true, kTypedRole);
     model->setData(index, password, kPasswordRole);
     model->setData(index, Mask(password), Qt::DisplayRole);
   }
 };
 
-// A value chosen from a list: drawn with the drop-down arrow of one.
-class PickListDelegate final : public QStyledItemDelegate {
+// The last row's pick list: it opens by click, Alt+Down or F4, but the row is read-only, so it
+// keeps saying "Нет"; the arrow keys move through the table as in every other row.
+class PickList final : public QComboBox {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-
-  void paint(QPainter* painter, const QStyleOptionViewItem& option,
-             const QModelIndex& index) const override {
-    QStyledItemDelegate::paint(painter, option, index);
-    if (index.column() != kValueColumn) return;
-    QStyleOption arrow;
-    arrow.initFrom(option.widget);
-    const int side = option.rect.height();
-    arrow.rect = QRect(option.rect.right() - side + 1, option.rect.top(), side, side);
-    arrow.state &= ~QStyle::State_Enabled;  // it cannot be changed
-    option.widget->style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, painter,
-                                          option.widget);
+  explicit PickList(QWidget* parent) : QComboBox(parent) {
+    addItems({QStringLiteral("Да"), QStringLiteral("Нет")});
+    setCurrentIndex(kAlwaysChosen);
+    setFrame(false);
+    setFocusPolicy(Qt::ClickFocus);  // like the table, which Tab does not reach
+    connect(this, &QComboBox::currentIndexChanged, this, [this](int index) {
+      if (index != kAlwaysChosen) setCurrentIndex(kAlwaysChosen);
+    });
   }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    const bool arrow = event->key() == Qt::Key_Up || event->key() == Qt::Key_Down;
+    if (arrow && !(event->modifiers() & Qt::AltModifier)) {
+      event->ignore();  // goes on to the table
+      return;
+    }
+    QComboBox::keyPressEvent(event);
+  }
+  void wheelEvent(QWheelEvent* event) override { event->ignore(); }
+
+ private:
+  static constexpr int kAlwaysChosen = 1;  // "Нет"
 };
 
 }  // namespace
@@ -136,9 +153,15 @@ TSetupWnd::TSetupWnd(const SetupAccess& access, QWidget* parent)
   ui->BitBtn3->setIcon(ButtonGlyph(Glyph::SaveSettings));
   connect(ui->BitBtn3, &QPushButton::clicked, this, &QDialog::accept);
   FormCreate();
+  access.password->onStoreFailed = [this](const std::string& error) {
+    emit StoreFailed(QStringLiteral("Пароль прокси не сохранён в хранилище паролей: ") +
+                     QString::fromStdString(error));
+  };
 }
 
-TSetupWnd::~TSetupWnd() = default;
+TSetupWnd::~TSetupWnd() {
+  access.password->onStoreFailed = nullptr;
+}
 
 // Qt draws every widget through a backing store, so the table and the status bar cannot flicker
 // and need nothing for it here.
@@ -165,7 +188,15 @@ void TSetupWnd::FormCreate() {
   QTableWidgetItem& autoAdd = *table.item(kAutoAddRow, kValueColumn);
   autoAdd.setText(QStringLiteral("Нет"));
   autoAdd.setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-  table.setItemDelegateForRow(kAutoAddRow, new PickListDelegate(&table));
+  auto* pickList = new PickList(&table);
+  table.setIndexWidget(table.model()->index(kAutoAddRow, kValueColumn), pickList);
+  // Reached with the arrow keys, the list takes the keyboard, so Alt+Down opens it there too.
+  connect(table.selectionModel(), &QItemSelectionModel::currentChanged, pickList,
+          [pickList](const QModelIndex& current) {
+            if (current.row() == kAutoAddRow && current.column() == kValueColumn) {
+              pickList->setFocus();
+            }
+          });
 
   SSetupData defaults;
   ApplySetupDefaults(defaults);
@@ -204,8 +235,11 @@ void TSetupWnd::TableToSetup() {
   ForEachTextRow(access.setup, [&value](int row, auto& field) {
     StoreField(field, TrimBlanks(Typed(value(row)->text())));
   });
-  const QString password = value(kPasswordRow)->data(kPasswordRole).toString();
-  StoreField(access.setup.proxyPassword, TrimBlanks(Typed(password)));
+  if (value(kPasswordRow)->data(kTypedRole).toBool()) {
+    const QString password = value(kPasswordRow)->data(kPasswordRole).toString();
+    StoreField(access.setup.proxyPassword, TrimBlanks(Typed(password)));
+    MarkPasswordChanged(*access.password);
+  }
   // Numbers are read untrimmed: a blank after the digits makes no number.
   access.setup.interval =
       ReadWholeNumber(Typed(value(kIntervalRow)->text())).value_or(kDefaultInterval);

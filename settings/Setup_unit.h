@@ -23,6 +23,10 @@ class TSetupWnd final : public QDialog {
   void SetupToTable();
   void TableToSetup();
 
+ signals:
+  // A saved password the credential store would not take, as a line for the user.
+  void StoreFailed(const QString& message);
+
  private:
   void FormCreate();
   void ShowRecord(const SSetupData& record);

@@ -2,64 +2,135 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QDir>
 #include <QEventLoop>
 #include <QTimer>
-#include <functional>
 
 #include "text/cp1251.h"
 
 namespace {
 
 const QString kService = QStringLiteral("Temoscope");
-const QString kKey = QStringLiteral("proxyPassword");
+// The entry of older builds, shared by every folder.
+const QString kSharedKey = QStringLiteral("proxyPassword");
 
-// Runs the job to completion in a local event loop and gives its error; OtherError when it ran
-// out of time or an earlier job is still stalled. Only timers and queued calls are served
-// meanwhile, so no window takes input while the keyring answers. The job deletes itself once it
-// has finished, also when that happens after the time limit.
-QKeychain::Error Run(QKeychain::Job* job, QPointer<QKeychain::Job>& stalled,
-                     const std::function<void()>& on_success) {
-  job->setKey(kKey);
-  job->setInsecureFallback(false);
-  job->setAutoDelete(true);
-  if (stalled) {
-    delete job;
-    return QKeychain::OtherError;
+// The program keeps its files in the current directory, so that is the folder the entry is for.
+QString FolderKey() {
+  return kSharedKey + ':' + QDir::current().canonicalPath();
+}
+
+StoredPassword Outcome(const QKeychain::Job& job) {
+  switch (job.error()) {
+    case QKeychain::NoError:
+      return StoredPassword::kFound;
+    case QKeychain::EntryNotFound:
+      return StoredPassword::kAbsent;
+    default:
+      return StoredPassword::kUnreachable;
   }
-  bool finished = false;
-  QKeychain::Error error = QKeychain::OtherError;
-  QEventLoop loop;
-  // The loop is the context: a job that finishes after the limit calls nothing here.
-  QObject::connect(job, &QKeychain::Job::finished, &loop, [&] {
-    finished = true;
-    error = job->error();
-    if (error == QKeychain::NoError && on_success) on_success();
-    loop.quit();
-  });
-  QTimer::singleShot(KeychainStore::kJobTimeLimit, &loop, &QEventLoop::quit);
-  job->start();
-  loop.exec(QEventLoop::ExcludeUserInputEvents);
-  if (!finished) stalled = job;
-  return error;
+}
+
+std::string Password(const QKeychain::Job& job) {
+  const auto& read = static_cast<const QKeychain::ReadPasswordJob&>(job);
+  return Utf8ToCp1251(read.textData().toStdString());
 }
 
 }  // namespace
 
-std::string KeychainStore::Read() {
-  auto* job = new QKeychain::ReadPasswordJob(kService);
-  std::string password;
-  Run(job, stalled_, [&password, job] { password = Utf8ToCp1251(job->textData().toStdString()); });
-  return password;
+// A password saved just before the end is usually a moment from the keyring; one that waits for
+// an unlock prompt is given up, and the keyring keeps what it had.
+KeychainStore::~KeychainStore() {
+  if (changesPending_ == 0 || !QCoreApplication::instance()) return;
+  QEventLoop loop;
+  exitLoop_ = &loop;
+  QTimer::singleShot(kExitWait, &loop, &QEventLoop::quit);
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
-bool KeychainStore::Write(const std::string& password) {
+void KeychainStore::Start(QKeychain::Job* job, const QString& key,
+                          std::function<void(const QKeychain::Job&)> finished) {
+  job->setKey(key);
+  job->setInsecureFallback(false);
+  job->setAutoDelete(true);
+  QObject::connect(job, &QKeychain::Job::finished, &answers_,
+                   [finished = std::move(finished)](QKeychain::Job* job) { finished(*job); });
+  job->start();
+}
+
+void KeychainStore::Read(ReadDone done) {
+  const QString key = FolderKey();
+  Start(new QKeychain::ReadPasswordJob(kService), key,
+        [this, key, done](const QKeychain::Job& job) {
+          if (Outcome(job) != StoredPassword::kAbsent) return done(Outcome(job), Password(job));
+          Start(new QKeychain::ReadPasswordJob(kService), kSharedKey,
+                [this, key, done, asked = changesAsked_](const QKeychain::Job& shared) {
+                  const StoredPassword outcome = Outcome(shared);
+                  if (outcome == StoredPassword::kAbsent) return TellAbsence(done);
+                  if (outcome == StoredPassword::kFound && asked == changesAsked_) {
+                    TakeOver(key, Password(shared));
+                  }
+                  done(outcome, Password(shared));
+                });
+        });
+}
+
+// A locked keyring answers "not found" for the entries it holds: absence counts only when the
+// keyring is open.
+void KeychainStore::TellAbsence(const ReadDone& done) {
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.secrets"),
+      QStringLiteral("/org/freedesktop/secrets/aliases/default"),
+      QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+  call << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
+  auto* watcher =
+      new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), &answers_);
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &answers_,
+                   [done](QDBusPendingCallWatcher* watcher) {
+                     watcher->deleteLater();
+                     // No default keyring yet: nothing was ever stored in it.
+                     const QDBusPendingReply<QDBusVariant> reply = *watcher;
+                     const bool locked = !reply.isError() && reply.value().variant().toBool();
+                     done(locked ? StoredPassword::kUnreachable : StoredPassword::kAbsent, {});
+                   });
+}
+
+// The shared entry becomes this folder's, and is removed only once the folder's own is written.
+void KeychainStore::TakeOver(const QString& key, const std::string& password) {
+  WriteEntry(key, password, [this](const std::string& error) {
+    if (error.empty()) ChangeEntry(new QKeychain::DeletePasswordJob(kService), kSharedKey, {});
+  });
+}
+
+void KeychainStore::Write(const std::string& password, ChangeDone done) {
+  ++changesAsked_;
+  WriteEntry(FolderKey(), password, std::move(done));
+}
+
+void KeychainStore::Remove(ChangeDone done) {
+  ++changesAsked_;
+  ChangeEntry(new QKeychain::DeletePasswordJob(kService), FolderKey(), std::move(done));
+}
+
+void KeychainStore::WriteEntry(const QString& key, const std::string& password, ChangeDone done) {
   auto* job = new QKeychain::WritePasswordJob(kService);
   job->setTextData(QString::fromStdString(Cp1251ToUtf8(password)));
-  return Run(job, stalled_, {}) == QKeychain::NoError;
+  ChangeEntry(job, key, std::move(done));
 }
 
-bool KeychainStore::Remove() {
-  const QKeychain::Error error = Run(new QKeychain::DeletePasswordJob(kService), stalled_, {});
-  // Removing a password that is not there leaves the keyring as wanted.
-  return error == QKeychain::NoError || error == QKeychain::EntryNotFound;
+void KeychainStore::ChangeEntry(QKeychain::Job* job, const QString& key, ChangeDone done) {
+  ++changesPending_;
+  Start(job, key, [this, done = std::move(done)](const QKeychain::Job& job) {
+    --changesPending_;
+    // Removing a password that is not there leaves the keyring as wanted.
+    const bool changed =
+        job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound;
+    if (done) done(changed ? std::string() : job.errorString().toStdString());
+    if (changesPending_ == 0 && exitLoop_) exitLoop_->quit();
+  });
 }

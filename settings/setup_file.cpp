@@ -1,6 +1,5 @@
 #include "settings/setup_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,14 +12,51 @@
 namespace {
 
 bool ReadRecord(const std::string& path, SSetupData& record) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenRegularFile(path);
   if (fd < 0) return false;
   struct stat status {};
-  const bool read_whole = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-                          status.st_size == sizeof record &&
+  const bool read_whole = fstat(fd, &status) == 0 && status.st_size == sizeof record &&
                           read(fd, &record, sizeof record) == sizeof record;
   close(fd);
   return read_whole;
+}
+
+// Fills the record's password from the store when it answers. The answer is dropped when the
+// access is gone, or when the password was changed after the question.
+void AskStore(const SetupAccess& access) {
+  PasswordState& state = *access.password;
+  if (state.changed || state.reading) return;
+  state.unknown = true;
+  state.reading = true;
+  access.passwords.Read(
+      [weak = std::weak_ptr(access.password), setup = &access.setup, lock = &access.lock,
+       asked = state.generation](StoredPassword outcome, const std::string& password) {
+        const auto state = weak.lock();
+        if (!state) return;
+        state->reading = false;
+        if (outcome == StoredPassword::kUnreachable || state->generation != asked) return;
+        state->unknown = false;
+        std::lock_guard guard(*lock);
+        StoreField(setup->proxyPassword, password);
+      });
+}
+
+void OfferToStore(const SetupAccess& access, const std::string& password) {
+  auto done = [weak = std::weak_ptr(access.password),
+               offered = access.password->generation](const std::string& error) {
+    const auto state = weak.lock();
+    if (!state) return;
+    if (error.empty()) {
+      if (state->generation == offered) state->changed = false;
+    } else if (state->onStoreFailed) {
+      state->onStoreFailed(error);
+    }
+  };
+  if (password.empty()) {
+    access.passwords.Remove(done);
+  } else {
+    access.passwords.Write(password, done);
+  }
 }
 
 }  // namespace
@@ -28,11 +64,19 @@ bool ReadRecord(const std::string& path, SSetupData& record) {
 bool LoadSetupFile(const SetupAccess& access) {
   SSetupData record{};
   if (!ReadRecord(InCurrentDirectory("setup.dat"), record)) return false;
-  if (record.proxyPassword[0] == '\0') {
-    StoreField(record.proxyPassword, access.passwords.Read());
+  const bool passwordInFile = record.proxyPassword[0] != '\0';
+  {
+    std::lock_guard lock(access.lock);
+    if (!passwordInFile) {
+      std::memcpy(record.proxyPassword, access.setup.proxyPassword, sizeof record.proxyPassword);
+    }
+    access.setup = record;
   }
-  std::lock_guard lock(access.lock);
-  access.setup = record;
+  if (passwordInFile) {
+    MarkPasswordChanged(*access.password);
+  } else {
+    AskStore(access);
+  }
   return true;
 }
 
@@ -47,12 +91,14 @@ bool SaveSetupFile(const SetupAccess& access) {
   const bool saved =
       WriteFileAtomically(InCurrentDirectory("setup.dat"),
                           std::string_view(reinterpret_cast<const char*>(&record), sizeof record));
-  if (password.empty()) {
-    access.passwords.Remove();
-  } else {
-    access.passwords.Write(password);
-  }
+  if (!access.password->unknown) OfferToStore(access, password);
   return saved;
+}
+
+void MarkPasswordChanged(PasswordState& state) {
+  state.unknown = false;
+  state.changed = true;
+  ++state.generation;
 }
 
 void ApplySetupDefaults(SSetupData& setup) {

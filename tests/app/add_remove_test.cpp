@@ -248,6 +248,17 @@ TEST_F(RemovePostTest, YesRemovesRowAndRecordAndTheNextSaveDropsIt) {
   EXPECT_TRUE(FileHolds({records[0], records[2]}));
 }
 
+// The list would otherwise select the next row, and a second press would remove a topic the user
+// never chose.
+TEST_F(RemovePostTest, NoRowIsSelectedAfterARemoval) {
+  SelectRow(1);
+  Click("BitBtn2");
+  EXPECT_TRUE(List()->selectedItems().isEmpty());
+  Click("BitBtn2");
+  EXPECT_EQ(messages.size(), 1u) << "the second press asks nothing";
+  EXPECT_EQ(PostCount(), 2u);
+}
+
 TEST_F(RemovePostTest, NoKeepsEverything) {
   answer = QMessageBox::No;
   SelectRow(1);

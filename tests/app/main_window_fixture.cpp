@@ -52,7 +52,7 @@ void MainWindowTest::SetUp() {
     messages.push_back({text, caption, icon, buttons});
     return answer;
   });
-  SetUrlOpener([this](const QUrl& url) { opened.push_back(url); });
+  SetUrlOpener([this](const QByteArray& address) { opened.push_back(QUrl::fromEncoded(address)); });
 }
 
 void MainWindowTest::TearDown() {

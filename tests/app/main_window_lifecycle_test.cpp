@@ -9,6 +9,7 @@
 #include "hints/Hint_manager_unit.h"
 #include "resources/pictures.h"
 #include "tests/app/main_window_fixture.h"
+#include "tests/core/file_size_limit.h"
 #include "text/cp1251.h"
 #include "text/day_count.h"
 #include "text/fixed_text.h"
@@ -113,7 +114,7 @@ TEST_F(MainWindowTest, AFirstStartWritesTheDefaultSettingsSilently) {
 }
 
 TEST_F(MainWindowTest, SettingsThatCannotBeWrittenEndTheStart) {
-  std::filesystem::create_directory(dir.File("setup.dat.tmp"));
+  FileSizeLimit fullDisk(100);
   wnd = std::make_unique<TmainWnd>(passwords);
   EXPECT_FALSE(wnd->Started());
   ASSERT_EQ(messages.size(), 1u);
@@ -160,17 +161,17 @@ TEST_F(MainWindowTest, ExitFromTheMainMenuSavesThePosts) {
   QAction* exit = ExitAction(Find<QMenuBar>("MainMenu1"));
   ASSERT_NE(exit, nullptr);
   exit->trigger();
-  EXPECT_FALSE(wnd->isVisible());
+  EXPECT_FALSE(wnd->isVisible()) << "hidden as soon as the exit begins";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return wnd->Ended(); }, 10000));
   const std::vector<SPostInfo> saved = LoadRecords();
   ASSERT_EQ(saved.size(), 2u);
   EXPECT_EQ(+saved[0].ownExpected, 0);
   EXPECT_EQ(+saved[1].ownExpected, 1);
 }
 
-// "Выход" (or a signal) can arrive while the popups of a pass are being spaced out, that is while
-// the listener waits for their hand-over: the exit must wait for the hand-over, not for the
-// listener, which would wait for ever.
-TEST_F(MainWindowTest, ExitDuringThePopupsOfAPassWaitsForThemAndEnds) {
+// "Выход" (or a signal) can arrive while the popups of a pass are being spaced out: the exit
+// drops the popups not yet shown and ends at once.
+TEST_F(MainWindowTest, ExitDuringThePopupsOfAPassDropsTheRestAndEnds) {
   WriteSetup(300);
   WritePosts({Record(1, "A", 5, 5), Record(2, "B", 6, 6), Record(3, "C", 7, 7)});
   WriteTopics("1\t6\tA\n2\t7\tB\n3\t8\tC\n");
@@ -186,9 +187,9 @@ TEST_F(MainWindowTest, ExitDuringThePopupsOfAPassWaitsForThemAndEnds) {
     }
   });
   poll.start(5);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !wnd->isVisible(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return wnd->Ended(); }, 10000));
   EXPECT_TRUE(triggered);
-  EXPECT_EQ(HintStack.Hints().size(), 3u) << "the pass's popups were all shown first";
+  EXPECT_EQ(HintStack.Hints().size(), 1u) << "the rest of the pass's popups are dropped";
   const std::vector<SPostInfo> saved = LoadRecords();
   ASSERT_EQ(saved.size(), 3u);
   EXPECT_EQ(+saved[2].replies, 8);
@@ -201,6 +202,7 @@ TEST_F(MainWindowTest, TheTrayAnimatesOnlyWhileSomePostIsUnviewed) {
   ASSERT_FALSE(wnd->TrayAnimating());
   QTest::qWait(250);
   EXPECT_EQ(wnd->TrayFrame(), 0) << "the quiet set has one picture";
+  EXPECT_FALSE(wnd->TrayTimerActive()) << "a still picture needs no timer";
 
   wnd->UpdateTrayIcon();
   EXPECT_TRUE(wnd->TrayAnimating());
@@ -220,6 +222,7 @@ TEST_F(MainWindowTest, TheTrayAnimatesOnlyWhileSomePostIsUnviewed) {
   wnd->UpdateTrayIcon();
   EXPECT_FALSE(wnd->TrayAnimating());
   EXPECT_EQ(wnd->TrayFrame(), 0);
+  EXPECT_FALSE(wnd->TrayTimerActive());
   wnd->UpdateTrayIcon();
   EXPECT_FALSE(wnd->TrayAnimating()) << "no news: stays quiet";
 }

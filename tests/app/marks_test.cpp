@@ -204,3 +204,40 @@ TEST_F(MainWindowTest, TheAboutBoxShowsItsSixLines) {
 }
 
 }  // namespace
+
+namespace {
+
+class OtherButtonDoubleClickTest : public MainWindowTest,
+                                   public testing::WithParamInterface<Qt::MouseButton> {};
+
+TEST_P(OtherButtonDoubleClickTest, OpensNothing) {
+  WriteSetup(300);
+  WritePosts({Record(123, "T", 15, 12, 1)});
+  Open();
+  SelectRow(0);
+  QTreeWidget* list = List();
+  QTest::mouseDClick(list->viewport(), GetParam(), {}, list->visualItemRect(Row(0)).center());
+  EXPECT_TRUE(opened.empty());
+  EXPECT_EQ(+Posted(0).unviewed, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, OtherButtonDoubleClickTest,
+                         testing::Values(Qt::RightButton, Qt::MiddleButton));
+
+// Once the exit has begun, the window's commands do nothing, even before the window has gone.
+TEST_F(MainWindowTest, CommandsAfterTheExitBeganDoNothing) {
+  WriteSetup(300);
+  const std::vector<SPostInfo> records = {Record(1, "A", 5, 5, 1)};
+  WritePosts(records);
+  Open();
+  SelectRow(0);
+  wnd->RequestExit(TmainWnd::ExitCause::kSignal);
+  for (const char* button : {"BitBtn5", "BitBtn6", "BitBtn2", "BitBtn1", "BitBtn3"}) {
+    Find<QPushButton>(button)->click();
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return wnd->Ended(); }, 10000));
+  EXPECT_TRUE(messages.empty());
+  EXPECT_TRUE(FileHolds(records));
+}
+
+}  // namespace

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <random>
 
+#include "file_size_limit.h"
+#include "folder_listing.h"
 #include "support/temp_dir.h"
 #include "text/fixed_text.h"
 
@@ -68,7 +70,7 @@ TEST(PostsFile, SavedRecordsMatchTheFixtureBytesButTheRowSlot) {
   std::mutex lock;
   ASSERT_EQ(SavePosts(lock, posts), kPostsDone);
   EXPECT_EQ(ReadBytes(dir.File("posts.dat")), expected);
-  EXPECT_FALSE(Exists(dir.File("posts.dat.tmp")));
+  EXPECT_EQ(FolderListing(dir.path()), std::set<std::string>{"posts.dat"});
 }
 
 TEST(PostsFile, SavesInAddingOrder) {
@@ -148,7 +150,8 @@ TEST(PostsFile, AnEmptyListWritesNothing) {
   EXPECT_EQ(ReadBytes(dir.File("posts.dat")), "old");
 }
 
-// Root ignores permission bits, so the failures are provoked with folders in the way.
+// Root ignores permission bits, so the failures are provoked with a file size limit and a
+// folder in the way.
 TEST(PostsFile, AFailedSaveLeavesTheOldFileWhole) {
   TempDir dir;
   const std::string old = ReadBytes(kFixture);
@@ -157,13 +160,17 @@ TEST(PostsFile, AFailedSaveLeavesTheOldFileWhole) {
   posts.push_back(Post(1, 1));
   std::mutex lock;
 
-  std::filesystem::create_directory(dir.File("posts.dat.tmp"));
-  EXPECT_EQ(SavePosts(lock, posts), kPostsCannotOpen);
+  {
+    FileSizeLimit fullDisk(100);
+    EXPECT_EQ(SavePosts(lock, posts), kPostsCannotOpen);
+  }
   EXPECT_EQ(ReadBytes(dir.File("posts.dat")), old);
+  EXPECT_EQ(FolderListing(dir.path()), std::set<std::string>{"posts.dat"})
+      << "the temporary file is cleaned up";
 
-  std::filesystem::remove(dir.File("posts.dat.tmp"));
   std::filesystem::remove(dir.File("posts.dat"));
   std::filesystem::create_directories(dir.File("posts.dat/inside"));
   EXPECT_EQ(SavePosts(lock, posts), kPostsCannotOpen);
-  EXPECT_FALSE(Exists(dir.File("posts.dat.tmp"))) << "the temporary file is cleaned up";
+  EXPECT_EQ(FolderListing(dir.path()), std::set<std::string>{"posts.dat"})
+      << "the temporary file is cleaned up";
 }

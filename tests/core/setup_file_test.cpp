@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "file_size_limit.h"
 #include "support/memory_password_store.h"
 #include "support/temp_dir.h"
 #include "text/fixed_text.h"
@@ -151,7 +152,7 @@ TEST_F(SetupFixture, ZeroAndRandomFilledFilesOfTheRightSizeLoadWithoutHarm) {
 }
 
 TEST_F(SetupFixture, StartupFailsWhenTheDefaultsCannotBeWritten) {
-  std::filesystem::create_directory(dir.File("setup.dat.tmp"));
+  FileSizeLimit fullDisk(100);
   EXPECT_FALSE(LoadSettingsAtStartup(access));
   EXPECT_FALSE(Exists(dir.File("setup.dat")));
 }
@@ -160,7 +161,96 @@ TEST_F(SetupFixture, AFailedSaveLeavesTheOldFileWhole) {
   const std::string sample = ReadBytes(kSample);
   WriteBytes(dir.File("setup.dat"), sample);
   ApplySetupDefaults(setup);
-  std::filesystem::create_directory(dir.File("setup.dat.tmp"));
-  EXPECT_FALSE(SaveSetupFile(access));
+  {
+    FileSizeLimit fullDisk(100);
+    EXPECT_FALSE(SaveSetupFile(access));
+  }
   EXPECT_EQ(ReadBytes(dir.File("setup.dat")), sample);
+}
+
+// A setup.dat of the defaults with an empty password field, over a store holding `stored`.
+struct StoredPasswordFixture : SetupFixture {
+  void SetUp() override {
+    ApplySetupDefaults(setup);
+    WriteBytes(dir.File("setup.dat"),
+               std::string_view(reinterpret_cast<const char*>(&setup), sizeof setup));
+    setup = SSetupData{};
+    store.stored = "kept";
+    access.password->onStoreFailed = [this](const std::string& error) {
+      failures.push_back(error);
+    };
+  }
+  void TypePassword(const std::string& password) {
+    StoreField(setup.proxyPassword, password);
+    MarkPasswordChanged(*access.password);
+  }
+  std::vector<std::string> failures;
+};
+
+struct UnansweredStore : StoredPasswordFixture, testing::WithParamInterface<const char*> {};
+
+TEST_P(UnansweredStore, KeepsItsPasswordThroughASave) {
+  store.locked = GetParam() == std::string("locked");
+  store.slow = GetParam() == std::string("slow");
+  ASSERT_TRUE(LoadSetupFile(access));
+  EXPECT_EQ(FieldText(setup.proxyPassword), "");
+  ASSERT_TRUE(SaveSetupFile(access));
+  EXPECT_EQ(store.stored, "kept");
+  EXPECT_EQ(store.waiting.size(), store.slow ? 1u : 0u) << "only the read";
+
+  store.locked = false;
+  store.AnswerWaiting();
+  ASSERT_TRUE(LoadSetupFile(access));
+  EXPECT_EQ(FieldText(setup.proxyPassword), "kept");
+  EXPECT_TRUE(failures.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, UnansweredStore, testing::Values("locked", "slow"));
+
+TEST_F(StoredPasswordFixture, ALateAnswerReachesTheRecord) {
+  store.slow = true;
+  ASSERT_TRUE(LoadSetupFile(access));
+  ASSERT_TRUE(LoadSetupFile(access));
+  EXPECT_EQ(store.waiting.size(), 1u) << "one question at a time";
+  store.AnswerWaiting();
+  EXPECT_EQ(FieldText(setup.proxyPassword), "kept");
+}
+
+TEST_F(StoredPasswordFixture, ATypedPasswordWinsOverALateAnswer) {
+  store.slow = true;
+  ASSERT_TRUE(LoadSetupFile(access));
+  TypePassword("typed");
+  ASSERT_TRUE(SaveSetupFile(access));
+  store.AnswerWaiting();
+  EXPECT_EQ(FieldText(setup.proxyPassword), "typed");
+  EXPECT_EQ(store.stored, "typed");
+}
+
+TEST_F(StoredPasswordFixture, AnAnswerAfterTheAccessIsGoneReachesNothing) {
+  store.slow = true;
+  {
+    SSetupData gone{};
+    std::mutex goneLock;
+    ASSERT_TRUE(LoadSetupFile({gone, goneLock, store}));
+  }
+  store.AnswerWaiting();  // AddressSanitizer watches
+  EXPECT_EQ(FieldText(setup.proxyPassword), "");
+}
+
+TEST_F(StoredPasswordFixture, AFailedWriteKeepsThePasswordForTheRunAndTellsOnce) {
+  ASSERT_TRUE(LoadSetupFile(access));
+  store.failing = true;
+  TypePassword("new");
+  ASSERT_TRUE(SaveSetupFile(access));
+  ASSERT_EQ(failures, std::vector<std::string>{"the store is locked"});
+  EXPECT_EQ(store.stored, "kept");
+
+  // Read again from the file, the password stays the one in effect, and the next save offers
+  // it to the store again.
+  ASSERT_TRUE(LoadSetupFile(access));
+  EXPECT_EQ(FieldText(setup.proxyPassword), "new");
+  store.failing = false;
+  ASSERT_TRUE(SaveSetupFile(access));
+  EXPECT_EQ(store.stored, "new");
+  EXPECT_EQ(failures.size(), 1u);
 }

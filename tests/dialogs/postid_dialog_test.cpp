@@ -165,6 +165,23 @@ TEST_F(PostIdFixture, ASectionFromTheLastUseDoesNotCountOnceItsNameIsCleared) {
   EXPECT_EQ(wnd.forumId, 0u);
 }
 
+// The list starts with no section chosen, in the first use and after an earlier choice alike.
+TEST_F(PostIdFixture, FirstDownKeyInTheSectionListChoosesTheFirstSection) {
+  for (int earlier : {-1, 9}) {
+    if (earlier >= 0) {
+      ASSERT_TRUE(Execute([&] { Confirm("42", earlier); }));
+    }
+    ASSERT_TRUE(Execute([&] {
+      QTest::keyClicks(Edit1, "42");
+      ComboBox1->setFocus();
+      QTest::keyClick(ComboBox1, Qt::Key_Down);
+      EXPECT_EQ(ComboBox1->currentText(), QString::fromUtf8(kSections[0]));
+      QTest::mouseClick(Button1, Qt::LeftButton);
+    })) << earlier;
+    EXPECT_EQ(wnd.forumId, kNumbers[0]) << earlier;
+  }
+}
+
 struct TypedSection {
   const char* typed;
   uint32_t forumId;  // 0: not a section

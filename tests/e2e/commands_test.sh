@@ -14,7 +14,7 @@ start_app
 click_in_main_window 69 67
 focus_window 'Введите ид поста'
 xdotool type 777
-xdotool key Tab Down Tab
+xdotool key Tab Down Down Tab
 xdotool type ' 55 '
 xdotool key Return
 wait_for 10 '[ "$(post_count)" = 2 ]' || fail "the topic was not added"
@@ -27,9 +27,8 @@ wait_for 10 '[ "$(post_count)" = 2 ]' || fail "the topic was not added"
 # News for it: a popup; the right button closes it without opening anything.
 set_topics '1001\t5\tПервая тема\n777\t4\tДобавленная тема\n'
 wait_for 20 '[ "$(unviewed_of 1)" = 1 ]' || fail "the new reply was not recorded"
-wait_for 10 popup_windows || fail "no popup"
-eval "$(xdotool getwindowgeometry --shell "$(popup_windows | head -n 1)")"
-xdotool mousemove $((X + 130)) $((Y + 74)) click 3
+wait_for_popup_at_rest
+xdotool mousemove 891 652 click 3
 wait_for 5 '! popup_windows' || fail "the right click did not close the popup"
 [ ! -e "$work/opened.txt" ] || fail "the right click opened $(cat "$work/opened.txt")"
 

@@ -36,7 +36,7 @@ start_tray() {
   trayer --edge bottom --align right --widthtype request --height 32 --expand false \
     --SetDockType true >/dev/null 2>&1 &
   pids+=($!)
-  wait_for 10 'xdotool search --classname panel' || fail "trayer did not start"
+  wait_for 30 'xdotool search --classname panel' || fail "trayer did not start"
 }
 
 # start_checker TOPICS_TEXT: serves the topics and points a fresh setup.dat at them.
@@ -56,7 +56,7 @@ start_app() {
     >"$work/app.log" 2>&1 &
   app=$!
   pids+=("$app")
-  wait_for 20 'xdotool search --name Темоскоп' || fail "the main window did not appear"
+  wait_for 30 'xdotool search --onlyvisible --name Темоскоп' || fail "the main window did not appear"
 }
 
 # The tray icon sits in trayer's panel window, the only thing in it.
@@ -68,9 +68,21 @@ tray_click() {
   xdotool mousemove "$x" "$y" click "$button"
 }
 
+# trayer's panel grows around the icon once it is embedded.
+tray_icon_shown() {
+  local X Y WIDTH HEIGHT SCREEN
+  eval "$(xdotool getwindowgeometry --shell "$(xdotool search --classname panel | head -n 1)")"
+  [ "$WIDTH" -gt 2 ]
+}
+
+visible_windows_of_app() { xdotool search --onlyvisible --pid "$app" | wc -l; }
+
 choose_exit_in_tray_menu() {
+  local before
+  wait_for 10 tray_icon_shown || fail "the tray icon did not appear"
+  before="$(visible_windows_of_app)"
   tray_click 3
-  sleep 0.5
+  wait_for 5 '[ "$(visible_windows_of_app)" -gt "$before" ]' || fail "the tray menu did not open"
   xdotool key Down Return
 }
 
@@ -113,6 +125,15 @@ set_topics() {
 }
 
 popup_windows() { xdotool search --onlyvisible --name '^HintWnd$'; }
+
+# wait_for_popup_at_rest: the first popup has slid up into the first slot of the 1024 × 768
+# screen and stopped there; sets popup to its window.
+wait_for_popup_at_rest() {
+  wait_for 10 popup_windows || fail "no popup"
+  popup="$(popup_windows | head -n 1)"
+  wait_for 5 'xdotool getwindowgeometry "$popup" | grep -q "Position: 761,578 "' ||
+    fail "popup not at rest in the first slot: $(xdotool getwindowgeometry "$popup")"
+}
 
 # click_in_main_window X Y_FROM_BOTTOM BUTTON: the window's buttons keep their distance from its
 # bottom edge, whatever the list above them.

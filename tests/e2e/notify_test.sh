@@ -14,10 +14,7 @@ wait_for 20 '[ "$(unviewed_of 0)" = 1 ]' || fail "posts.dat never got unviewed 1
 [ "$(replies_of 0)" = 12 ] || fail "replies $(replies_of 0), expected 12"
 [ "$(last_viewed_of 0)" = 10 ] || fail "lastViewed $(last_viewed_of 0), expected 10"
 
-wait_for 10 popup_windows || fail "no popup"
-popup="$(popup_windows | head -n 1)"
-wait_for 5 'xdotool getwindowgeometry "$popup" | grep -q "Position: 761,578 "' ||
-  fail "popup not at rest in the first slot: $(xdotool getwindowgeometry "$popup")"
+wait_for_popup_at_rest
 xdotool mousemove 891 650 click 1
 
 wait_for 10 'test -s "$work/opened.txt"' || fail "no address was opened"

@@ -19,9 +19,9 @@ class HintTest : public testing::Test {
   void SetUp() override {
     ASSERT_EQ(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1024, 768));
     SetUrlOpener(
-        [this](const QUrl& url) { log.push_back("open " + url.toString().toStdString()); });
+        [this](const QByteArray& address) { log.push_back("open " + address.toStdString()); });
     HintStack.SetViewedHandler(
-        [this](uint32_t postId) { log.push_back("viewed " + std::to_string(postId)); });
+        [this](uint64_t postSerial) { log.push_back("viewed " + std::to_string(postSerial)); });
   }
 
   void TearDown() override {

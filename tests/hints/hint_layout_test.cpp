@@ -9,13 +9,13 @@ namespace {
 // The slots a fresh stack uses before it comes back to the first one: every start top of the
 // first column, then of the next column to the left, and so on.
 struct ScreenCase {
-  ScreenSize screen;
+  ScreenArea screen;
   std::vector<int32_t> columns;
   std::vector<int32_t> tops;
 };
 
 void PrintTo(const ScreenCase& c, std::ostream* out) {
-  *out << c.screen.width << "x" << c.screen.height;
+  *out << c.screen.width << "x" << c.screen.height << "+" << c.screen.left << "+" << c.screen.top;
 }
 
 class HintSlotsTest : public testing::TestWithParam<ScreenCase> {};
@@ -48,15 +48,40 @@ INSTANTIATE_TEST_SUITE_P(
                     ScreenCase{{670, 768}, {407}, {768, 620, 472, 324}},
                     ScreenCase{{671, 768}, {408, 151}, {768, 620, 472, 324}},
                     ScreenCase{{1024, 428}, {761, 504, 247}, {428}},
-                    ScreenCase{{1024, 429}, {761, 504, 247}, {429, 281}}));
+                    ScreenCase{{1024, 429}, {761, 504, 247}, {429, 281}},
+                    // A primary screen with another screen to its left or above it.
+                    ScreenCase{{1024, 768, 1280, 0}, {2041, 1784, 1527}, {768, 620, 472, 324}},
+                    ScreenCase{{1024, 768, 0, 1024}, {761, 504, 247}, {1792, 1644, 1496, 1348}},
+                    ScreenCase{{800, 600, 1920, 480}, {2457, 2200}, {1080, 932, 784}}));
 
 TEST(HintSlotsTest, ResolutionChangeCountsWhereTheScreenIsRead) {
-  const ScreenSize larger{1280, 1024};
+  const ScreenArea larger{1280, 1024};
   // Inside a column the old values go on.
   EXPECT_EQ(NextHintSlot({761, 768}, larger), (HintPoint{761, 620}));
   // A new column takes the new height, the first slot both new sizes.
   EXPECT_EQ(NextHintSlot({761, 324}, larger), (HintPoint{504, 1024}));
   EXPECT_EQ(NextHintSlot({247, 324}, larger), (HintPoint{1017, 1024}));
+}
+
+TEST(HintColumnsTest, GoOnWhileTheScreenStaysAndStartAgainOnAnotherScreen) {
+  const ScreenArea alone{1024, 768};
+  HintColumns columns;
+  EXPECT_EQ(columns.Take(alone), (HintPoint{761, 768}));
+  EXPECT_EQ(columns.Take(alone), (HintPoint{761, 620}));
+  EXPECT_EQ(columns.Next(alone), (HintPoint{761, 472}));
+
+  // A screen plugged in to the left moves the primary one; then it is resized.
+  const ScreenArea moved{1024, 768, 1280, 0};
+  EXPECT_EQ(columns.Next(moved), (HintPoint{2041, 768}));
+  EXPECT_EQ(columns.Take(moved), (HintPoint{2041, 768}));
+  EXPECT_EQ(columns.Take(moved), (HintPoint{2041, 620}));
+  EXPECT_EQ(columns.Take({1280, 1024, 1280, 0}), (HintPoint{2297, 1024}));
+
+  columns.Restart();
+  EXPECT_EQ(columns.Take(alone), (HintPoint{761, 768}));
+  EXPECT_EQ(columns.Take(alone), (HintPoint{761, 620}));
+  columns.Restart();
+  EXPECT_EQ(columns.Next(alone), (HintPoint{761, 768}));
 }
 
 class HintSlideTest : public testing::TestWithParam<int32_t> {};

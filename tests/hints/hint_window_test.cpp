@@ -39,10 +39,28 @@ TEST_P(ReleaseButtonTest, OnlyClosesThePopup) {
 INSTANTIATE_TEST_SUITE_P(RightAndMiddle, ReleaseButtonTest,
                          testing::Values(Qt::RightButton, Qt::MiddleButton));
 
+// A press and its release make one click. A release whose press went elsewhere, such as to a
+// popup that a right click closed meanwhile, leaves this popup alone.
+TEST_F(HintWindowTest, ReleaseWithoutItsPressOnThePopupIsNoClick) {
+  HintStack.Add(kTopic, "text", 77u, true, 0);
+  THintWnd* wnd = Newest();
+
+  QTest::mouseRelease(wnd, Qt::LeftButton);
+  QTest::mousePress(wnd, Qt::RightButton);
+  QTest::mouseRelease(wnd, Qt::LeftButton);
+  EXPECT_TRUE(wnd->isVisible());
+  EXPECT_TRUE(IsOpen(wnd));
+  EXPECT_TRUE(log.empty());
+
+  QTest::mouseRelease(wnd, Qt::RightButton);
+  EXPECT_FALSE(IsOpen(wnd));
+  EXPECT_TRUE(log.empty());
+}
+
 struct LeftClickCase {
   const char* name;
   std::string url;
-  std::optional<uint32_t> postId;
+  std::optional<uint64_t> postSerial;
   bool clickable;
   int picture;
   std::vector<std::string> log;
@@ -56,7 +74,7 @@ class LeftClickTest : public HintTest, public testing::WithParamInterface<LeftCl
 
 TEST_P(LeftClickTest, ClosesAndDoesTheClickWork) {
   const LeftClickCase& c = GetParam();
-  HintStack.Add(c.url, "text", c.postId, c.clickable, c.picture);
+  HintStack.Add(c.url, "text", c.postSerial, c.clickable, c.picture);
   QPointer<THintWnd> wnd = Newest();
 
   QTest::mouseClick(wnd, Qt::LeftButton);

@@ -1,8 +1,10 @@
 #include "listener/http_client.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <string>
@@ -13,6 +15,15 @@
 namespace {
 
 constexpr size_t kMiB = 1024 * 1024;
+
+std::string ErrorOf(HttpClient& client, const std::string& url) {
+  try {
+    client.Get(url);
+  } catch (const HttpError& error) {
+    return error.what();
+  }
+  return "no error";
+}
 
 // A server answering /body with whatever the test sets, and recording the last request.
 class ServedBody : public testing::Test {
@@ -82,6 +93,14 @@ TEST_F(ServedBody, KeepsOneConnectionForSeveralRequests) {
     ports.insert(LastRequest().remote_port);
   }
   EXPECT_EQ(ports.size(), 1u);
+}
+
+TEST_F(ServedBody, AWakeWithoutAStopLeavesTheNextRequestAlone) {
+  body = "12";
+  HttpClient client;
+  client.SetStopCheck([] { return false; });
+  client.Wake();
+  EXPECT_EQ(client.Get(local.Url("/body")), "12");
 }
 
 TEST_F(ServedBody, ProxyPortOutOfRangeIsARequestError) {
@@ -213,6 +232,67 @@ TEST(HttpClientFailures, AStopRequestEndsARequestThatGetsNoAnswer) {
   });
   EXPECT_THROW(client.Get(silent.Url("/")), HttpError);
   stopper.join();
+}
+
+TEST(HttpClientLimits, ATricklingAnswerEndsAtTheTotalLimit) {
+  // A byte every 0.3 s keeps well above the no-progress limit; 100 of them take 30 s.
+  RawServer trickling([](int socket) {
+    ReadRequestHead(socket);
+    SendAll(socket, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n");
+    Trickle(socket, std::string(100, '7'), std::chrono::milliseconds(300));
+  });
+  HttpLimits limits;
+  limits.total = std::chrono::seconds(1);
+  HttpClient client({}, limits);
+  EXPECT_THAT(ErrorOf(client, trickling.Url("/")), testing::HasSubstr("timed out"));
+}
+
+TEST(HttpClientFailures, WakeStopsAHungRequestAtOnce) {
+  using Clock = std::chrono::steady_clock;
+  // The first request is answered and leaves the connection open; the second one, on that
+  // connection, never is: the server hangs up only after ten seconds.
+  std::atomic<bool> hanging{false};
+  RawServer server([&](int socket) {
+    ReadRequestHead(socket);
+    SendAll(socket, "HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\n5");
+    ReadRequestHead(socket);
+    hanging = true;
+    WaitForClose(socket);
+  });
+  HttpLimits limits;
+  // On a kept-alive connection no libcurl timer is left then to end the wait: only Wake can.
+  limits.lowSpeedBytes = 0;
+  HttpClient client({}, limits);
+  std::atomic<bool> stop{false};
+  client.SetStopCheck([&] { return stop.load(); });
+  ASSERT_EQ(client.Get(server.Url("/")), "5");
+  Clock::time_point woken;
+  std::thread stopper([&] {
+    while (!hanging) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    stop = true;
+    woken = Clock::now();
+    client.Wake();
+  });
+  EXPECT_EQ(ErrorOf(client, server.Url("/")), "the request was stopped");
+  const Clock::time_point ended = Clock::now();
+  stopper.join();
+  // Far above the real delay; only a stop that waited for the server's hang-up comes near it.
+  EXPECT_LT(ended - woken, std::chrono::seconds(5));
+  EXPECT_EQ(server.Connections(), 1);
+}
+
+TEST(HttpClientFailures, AStoppedClientWorksAgain) {
+  LocalHttpServer local;
+  local.server().Get("/", [](const httplib::Request&, httplib::Response& reply) {
+    reply.set_content("4", "text/plain");
+  });
+  local.Start();
+  bool stop = true;
+  HttpClient client;
+  client.SetStopCheck([&] { return stop; });
+  EXPECT_EQ(ErrorOf(client, local.Url("/")), "the request was stopped");
+  stop = false;
+  EXPECT_EQ(client.Get(local.Url("/")), "4");
 }
 
 TEST(HttpClientFailures, TheClientWorksAgainAfterAnError) {

@@ -18,7 +18,7 @@ namespace {
 
 struct Hint {
   std::string url, text;
-  std::optional<uint32_t> postId;
+  std::optional<PostSerial> post;
   bool clickable;
   int picture;
 };
@@ -34,18 +34,17 @@ class RecordingHost final : public ListenerHost {
     ++saves;
     ::SavePosts(watch.PostsLock, watch.Posts);
   }
-  void ShowHint(const std::string& url, const std::string& text, std::optional<uint32_t> postId,
+  void ShowHint(const std::string& url, const std::string& text, std::optional<PostSerial> post,
                 bool clickable, int picture) override {
-    hints.push_back({url, Cp1251ToUtf8(text), postId, clickable, picture});
+    hints.push_back({url, Cp1251ToUtf8(text), post, clickable, picture});
   }
   void ShowCountdownText(const std::string& text) override {
     countdowns.push_back(Cp1251ToUtf8(text));
   }
-  void PauseBetweenHints() override { ++pauses; }
 
   WatchState watch;
   std::vector<uint32_t> refreshed, markedUnviewed;
-  int trayUpdates = 0, saves = 0, pauses = 0;
+  int trayUpdates = 0, saves = 0;
   std::vector<Hint> hints;
   std::vector<std::string> countdowns;
 };
@@ -85,13 +84,13 @@ class ListenerTest : public testing::Test {
   }
 
   void Start() {
-    listener = new CListenerThread(host);
+    listener = std::make_unique<CListenerThread>(host);
     listener->start();
   }
 
   void Stop() {
-    CListenerThread::StopAndWait(listener);
-    listener = nullptr;
+    if (listener) listener->StopAndWait();
+    listener.reset();
   }
 
   // Runs the main thread's events until the listener has finished `passes` passes.
@@ -108,7 +107,7 @@ class ListenerTest : public testing::Test {
   TempDir dir;
   std::unique_ptr<CheckerServer> checker;
   RecordingHost host;
-  CListenerThread* listener = nullptr;
+  std::unique_ptr<CListenerThread> listener;
 };
 
 }  // namespace
@@ -127,10 +126,9 @@ TEST_F(ListenerTest, NewRepliesAreRecordedSavedAndAnnounced) {
             "сообщение, начиная с последнего просмотренного Вами (10), - левый клик на этом "
             "окне. Правый клик закроет это окно.");
   EXPECT_EQ(hint.url, "http://forum.test/forums/index.php?act=ST&t=123&f=3&st=10&s=77");
-  EXPECT_EQ(hint.postId, 123u);
+  EXPECT_EQ(hint.post, host.watch.Posts[0]->serial);
   EXPECT_TRUE(hint.clickable);
   EXPECT_EQ(hint.picture, 0);
-  EXPECT_EQ(host.pauses, 1);
   EXPECT_EQ(host.refreshed, std::vector<uint32_t>{123});
   EXPECT_EQ(host.markedUnviewed, std::vector<uint32_t>{123});
   EXPECT_EQ(host.trayUpdates, 1);
@@ -204,7 +202,6 @@ TEST_F(ListenerTest, AnEqualCountChangesNothingNotEvenTheFile) {
   EXPECT_EQ(host.saves, 0);
   EXPECT_FALSE(Exists(dir.File("posts.dat")));
   EXPECT_EQ(+host.watch.Posts[0]->info.lastRequest, 1.0);
-  EXPECT_EQ(host.pauses, 0) << "an empty queue does not pause";
 }
 
 TEST_F(ListenerTest, AFailedRequestChangesNothing) {
@@ -228,11 +225,10 @@ TEST_F(ListenerTest, ChangesOfOnePassShowInListOrder) {
   ASSERT_TRUE(WaitForPasses(1));
   Stop();
   ASSERT_EQ(host.hints.size(), 3u);
-  EXPECT_EQ(host.hints[0].postId, 1u);
-  EXPECT_EQ(host.hints[1].postId, 2u);
+  EXPECT_EQ(host.hints[0].post, host.watch.Posts[0]->serial);
+  EXPECT_EQ(host.hints[1].post, host.watch.Posts[1]->serial);
   EXPECT_EQ(host.hints[1].picture, 1);
-  EXPECT_EQ(host.hints[2].postId, 3u);
-  EXPECT_EQ(host.pauses, 3);
+  EXPECT_EQ(host.hints[2].post, host.watch.Posts[2]->serial);
   EXPECT_EQ(host.saves, 3) << "saved after every recorded change";
 }
 
@@ -311,4 +307,48 @@ TEST_F(ListenerTest, APostRemovedDuringItsRequestIsNeverWritten) {
   EXPECT_TRUE(host.refreshed.empty());
   EXPECT_TRUE(host.hints.empty());
   EXPECT_EQ(host.saves, 0);
+}
+
+// A topic removed and added again while its request is in flight is another record: the answer
+// of the old one's request must not reach it.
+TEST_F(ListenerTest, AnAnswerForARemovedRecordNeverReachesARecordAddedAgain) {
+  std::atomic<bool> requested{false}, release{false};
+  RawServer slow([&](int socket) {
+    ReadRequestHead(socket);
+    requested = true;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    SendAll(socket, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\n99");
+  });
+  StoreField(host.watch.Setup.checkerUrl, slow.Url("/forums/post_test.php"));
+  AddPost(123, 1);
+  Start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return requested.load(); }, 5000));
+  {
+    std::lock_guard lock(host.watch.PostsLock);
+    host.watch.Posts.clear();
+  }
+  {
+    std::lock_guard lock(host.watch.PostsLock);
+    AddPost(123, 1);
+  }
+  release = true;
+  ASSERT_TRUE(WaitForPasses(1));
+  Stop();
+  EXPECT_TRUE(host.hints.empty()) << "no false popup";
+  EXPECT_EQ(+host.watch.Posts[0]->info.replies, 1);
+}
+
+// A file may hold one topic twice: each record is checked and kept on its own.
+TEST_F(ListenerTest, RepeatedIdsAreEachCheckedOnTheirOwn) {
+  AddPost(123, 12);
+  AddPost(123, 10);
+  Start();
+  ASSERT_TRUE(WaitForPasses(3));
+  Stop();
+  ASSERT_EQ(host.hints.size(), 1u) << "one change, one popup, not one every pass";
+  EXPECT_EQ(host.hints[0].post, host.watch.Posts[1]->serial);
+  EXPECT_EQ(+host.watch.Posts[0]->info.replies, 12);
+  EXPECT_EQ(+host.watch.Posts[0]->info.unviewed, 0);
+  EXPECT_EQ(+host.watch.Posts[1]->info.replies, 12);
+  EXPECT_EQ(+host.watch.Posts[1]->info.unviewed, 1);
 }

@@ -6,8 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -89,6 +89,13 @@ void SendAll(int socket, const std::string& bytes) {
     const ssize_t n = send(socket, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
     if (n <= 0) return;
     sent += static_cast<size_t>(n);
+  }
+}
+
+void Trickle(int socket, const std::string& bytes, std::chrono::milliseconds gap) {
+  for (const char byte : bytes) {
+    std::this_thread::sleep_for(gap);
+    if (send(socket, &byte, 1, MSG_NOSIGNAL) != 1) return;
   }
 }
 

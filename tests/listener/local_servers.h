@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -45,6 +46,8 @@ class RawServer final {
 };
 
 void SendAll(int socket, const std::string& bytes);
+// Sends one byte at a time, `gap` apart, until all are sent or the peer is gone.
+void Trickle(int socket, const std::string& bytes, std::chrono::milliseconds gap);
 // Reads up to the end of the request head.
 std::string ReadRequestHead(int socket);
 // Waits until the peer closes the connection, at most ten seconds.

@@ -4,7 +4,9 @@
 #   keyring_session.sh unlocked PROGRAM ARGS...  gnome-keyring-daemon, unlocked with a throwaway
 #                                                password
 #   keyring_session.sh locked PROGRAM ARGS...    a login keyring that only a prompt could unlock,
-#                                                with no display to show the prompt
+#                                                with no display to show the prompt; PROGRAM's
+#                                                FilledKeyring suite puts an entry in it before
+#                                                and finds it there after, unlocked
 set -eu
 mode=$1
 shift
@@ -19,16 +21,21 @@ case $mode in
       'printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null; exec "$@"' \
       sh "$@" ;;
   locked)
-    # A first session creates the keyring; the daemon writes it to disk after it has answered.
+    # A first session creates the keyring with an entry of the program in it; the daemon writes
+    # it to disk after it has answered.
     dbus-run-session -- sh -c \
       'printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+       "$1" --gtest_filter=FilledKeyring.Fill >/dev/null || exit 1
        for _ in $(seq 50); do
          [ -s "$XDG_DATA_HOME/keyrings/login.keyring" ] &&
            ! ls "$XDG_DATA_HOME"/keyrings/*.temp-* >/dev/null 2>&1 && exit 0
          sleep 0.1
        done
-       echo "the keyring was not written" >&2; exit 1'
-    dbus-run-session -- "$@" ;;
+       echo "the keyring was not written" >&2; exit 1' sh "$1"
+    dbus-run-session -- "$@"
+    dbus-run-session -- sh -c \
+      'printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+       exec "$1" --gtest_filter=FilledKeyring.StillHoldsItsPassword' sh "$1" ;;
   *)
     echo "unknown mode: $mode" >&2
     exit 2 ;;

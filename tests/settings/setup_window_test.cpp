@@ -4,6 +4,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
@@ -349,6 +350,54 @@ TEST_F(SetupWindowFixture, AnEmptiedPasswordLeavesTheStore) {
   });
   EXPECT_EQ(store.stored, "");
   EditSettings([&] { EXPECT_EQ(Value(kPassword), ""); });
+}
+
+TEST_F(SetupWindowFixture, ALockedStoreKeepsItsPasswordWhenTheUserSaves) {
+  store.stored = "kept";
+  store.locked = true;
+  EditSettings([&] {
+    EXPECT_EQ(Value(kPassword), "");
+    ClickCell(kPassword, 1);  // opened and left as it was
+    Type(kProxyHost, "proxy.test");
+    Save();
+  });
+  EXPECT_EQ(FieldText(setup.proxyHost), "proxy.test");
+  EXPECT_EQ(store.stored, "kept");
+
+  store.locked = false;
+  EditSettings([&] { EXPECT_FALSE(Value(kPassword).isEmpty()); });
+  EXPECT_EQ(FieldText(setup.proxyPassword), "kept");
+}
+
+TEST_F(SetupWindowFixture, APasswordArrivingWhileTheWindowIsOpenIsKept) {
+  store.stored = "late";
+  store.slow = true;
+  EditSettings([&] {
+    EXPECT_EQ(Value(kPassword), "");
+    store.AnswerWaiting();
+    Type(kLogin, "user");
+    Save();
+  });
+  store.AnswerWaiting();
+  EXPECT_EQ(FieldText(setup.proxyPassword), "late");
+  EXPECT_EQ(FieldText(setup.proxyLogin), "user");
+  EXPECT_EQ(store.stored, "late");
+}
+
+TEST_F(SetupWindowFixture, APasswordTheStoreRefusesStaysInEffectAndIsReportedOnce) {
+  QSignalSpy reports(&wnd, &TSetupWnd::StoreFailed);
+  store.failing = true;
+  EditSettings([&] {
+    Type(kPassword, "new");
+    Save();
+  });
+  EXPECT_EQ(FieldText(setup.proxyPassword), "new");
+  EXPECT_EQ(store.stored, "");
+  ASSERT_EQ(reports.size(), 1);
+  EXPECT_EQ(reports[0][0].toString(),
+            "Пароль прокси не сохранён в хранилище паролей: the store is locked");
+  EditSettings([&] { EXPECT_FALSE(Value(kPassword).isEmpty()); });
+  EXPECT_EQ(reports.size(), 1) << "closing without saving tries nothing";
 }
 
 }  // namespace
