@@ -1,6 +1,7 @@
 // Process entry: the application object, the main window, the message loop.
 #include "app/Main.h"
 
+#include <QSystemTrayIcon>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -8,6 +9,7 @@
 
 #include "app/application.h"
 #include "app/classic_fonts.h"
+#include "app/command_line.h"
 #include "app/desktop_calls.h"
 #include "app/process_ends.h"
 #include "app/qt_translations.h"
@@ -22,12 +24,12 @@ void PreferX11() {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
 }
 
-int Run(TApplication& app) {
+int Run(TApplication& app, const CommandLine& options) {
   KeychainStore passwords;
   TmainWnd mainWnd(passwords);
   if (!mainWnd.Started()) return 1;
   RouteProcessEnds(app, mainWnd);
-  mainWnd.show();
+  if (!options.tray || !QSystemTrayIcon::isSystemTrayAvailable()) mainWnd.show();
   const int status = QApplication::exec();
   return app.Failed() ? 1 : status;
 }
@@ -47,8 +49,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "temoscope: %s\n", error.what());
     return 1;
   }
+  CommandLine options;
   try {
-    return Run(*app);
+    options = ReadCommandLine({argv + 1, argv + argc});
+    if (!options.folder.empty()) EnterFolder(options.folder);
+  } catch (const CommandLineError& error) {
+    std::fprintf(stderr, "temoscope: %s\n%s", error.what(), kCommandLineUsage);
+    return 2;
+  }
+  try {
+    return Run(*app, options);
   } catch (const std::exception& error) {
     // The window is gone by now, its posts saved.
     ShowError(QString::fromLocal8Bit(error.what()));

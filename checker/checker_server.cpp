@@ -3,9 +3,7 @@
 #include <httplib.h>
 
 #include <charconv>
-#include <chrono>
-#include <stdexcept>
-#include <string_view>
+#include <functional>
 
 #include "checker/forum_page.h"
 #include "text/cp1251.h"
@@ -15,8 +13,6 @@ namespace {
 
 constexpr char kContentType[] = "text/plain; charset=windows-1251";
 constexpr char kHtmlType[] = "text/html; charset=windows-1251";
-// Kept-alive connections serve a whole listener pass, however many topics it watches.
-constexpr size_t kRequestsPerConnection = 100000;
 
 int32_t StartValue(const std::string& text) {
   int32_t value = 0;
@@ -24,69 +20,20 @@ int32_t StartValue(const std::string& text) {
   return error == std::errc() && end == text.data() + text.size() ? value : 0;
 }
 
-// cpp-httplib takes routes as regular expressions; ours are plain paths.
-std::string ExactRoute(const std::string& path) {
-  std::string pattern;
-  for (const char c : path) {
-    if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) pattern += '\\';
-    pattern += c;
-  }
-  return pattern;
-}
-
 }  // namespace
 
 CheckerServer::CheckerServer(CheckerOptions options)
     : options_(std::move(options)),
-      server_(std::make_unique<httplib::Server>()),
+      http_(options_.host, options_.port, options_.log),
       file_(options_.topicsFile) {
   file_.ReloadIfChanged(table_);
-  server_->set_tcp_nodelay(true);
-  server_->set_keep_alive_max_count(kRequestsPerConnection);
-  server_->set_pre_routing_handler([this](const httplib::Request&, httplib::Response&) {
-    ++requests_;
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
-  server_->Get(ExactRoute(options_.checkerPath),
-               [this](const httplib::Request& request, httplib::Response& response) {
-                 AnswerChecker(request, response);
-               });
-  server_->Get(ExactRoute(options_.forumPath),
-               [this](const httplib::Request& request, httplib::Response& response) {
-                 AnswerForum(request, response);
-               });
-  if (options_.log) {
-    server_->set_logger([this](const httplib::Request& request, const httplib::Response& response) {
-      options_.log(request.method + " " + request.target + " " + std::to_string(response.status));
-    });
-  }
+  http_.Get(options_.checkerPath, std::bind_front(&CheckerServer::AnswerChecker, this));
+  http_.Get(options_.forumPath, std::bind_front(&CheckerServer::AnswerForum, this));
 }
 
+// Stopped before the table goes, since the server's threads read it.
 CheckerServer::~CheckerServer() {
   Stop();
-}
-
-void CheckerServer::Start() {
-  port_ = options_.port == 0
-              ? server_->bind_to_any_port(options_.host)
-              : (server_->bind_to_port(options_.host, options_.port) ? options_.port : -1);
-  if (port_ < 0) {
-    throw std::runtime_error("cannot listen on " + options_.host + ":" +
-                             std::to_string(options_.port));
-  }
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
-  // stop() does nothing until the accept loop runs, so Stop() must not come before that.
-  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
-void CheckerServer::Stop() {
-  if (!thread_.joinable()) return;
-  server_->stop();
-  thread_.join();
-}
-
-std::string CheckerServer::BaseUrl() const {
-  return "http://" + options_.host + ":" + std::to_string(port_);
 }
 
 void CheckerServer::RefreshTable() {

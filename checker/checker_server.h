@@ -1,22 +1,14 @@
 #pragma once
 // temoscope-checker: a stand-in for the forum's checker script and topic pages, for the demo and
 // the tests. Answers in Windows-1251, as the forum does.
-#include <atomic>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
-#include <thread>
 
+#include "checker/http_service.h"
 #include "checker/topic_table.h"
-
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}  // namespace httplib
 
 struct CheckerOptions {
   std::string topicsFile;
@@ -44,14 +36,14 @@ class CheckerServer final {
   CheckerServer& operator=(const CheckerServer&) = delete;
 
   // Binds and serves on a thread of its own; throws std::runtime_error when it cannot bind.
-  void Start();
-  void Stop();
-  int Port() const { return port_; }
+  void Start() { http_.Start(); }
+  void Stop() { http_.Stop(); }
+  int Port() const { return http_.Port(); }
   // "http://host:port", the start of every address this server answers.
-  std::string BaseUrl() const;
+  std::string BaseUrl() const { return http_.BaseUrl(); }
   const CheckerOptions& Options() const { return options_; }
   // Every request received so far, counted before it is answered.
-  uint64_t RequestCount() const { return requests_; }
+  uint64_t RequestCount() const { return http_.RequestCount(); }
 
   // The current table, after picking up a changed topics file.
   TopicTable Topics();
@@ -66,10 +58,7 @@ class CheckerServer final {
   void RefreshTable();
 
   CheckerOptions options_;
-  std::unique_ptr<httplib::Server> server_;
-  std::thread thread_;
-  int port_ = 0;
-  std::atomic<uint64_t> requests_{0};
+  HttpService http_;
   std::mutex tableLock_;
   TopicsFile file_;
   TopicTable table_;

@@ -1,5 +1,6 @@
 #include "checker/demo_folder.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -44,9 +45,7 @@ class InFolder final {
   std::filesystem::path previous_;
 };
 
-SSetupData DemoSetup(const std::string& baseUrl, const CheckerOptions& options) {
-  SSetupData setup;
-  ApplySetupDefaults(setup);
+void PointAtChecker(SSetupData& setup, const std::string& baseUrl, const CheckerOptions& options) {
   StoreField(setup.checkerUrl, baseUrl + options.checkerPath);
   StoreField(setup.checkerPostVar, options.postVar);
   StoreField(setup.nameKey, options.nameKey);
@@ -56,8 +55,14 @@ SSetupData DemoSetup(const std::string& baseUrl, const CheckerOptions& options) 
   StoreField(setup.forumVar, options.forumVar);
   StoreField(setup.startVar, options.startVar);
   StoreField(setup.sessionVar, options.sessionVar);
-  setup.interval = kDemoInterval;
-  return setup;
+}
+
+void SaveSetup(SSetupData& setup, std::mutex& lock) {
+  NoPasswords passwords;
+  if (!SaveSetupFile({setup, lock, passwords})) {
+    throw std::runtime_error("cannot write setup.dat in " +
+                             std::filesystem::current_path().string());
+  }
 }
 
 PostList DemoPosts(const TopicTable& topics) {
@@ -83,15 +88,33 @@ PostList DemoPosts(const TopicTable& topics) {
 
 void WriteDemoFolder(const std::string& folder, const std::string& baseUrl,
                      const CheckerOptions& options, const TopicTable& topics) {
-  SSetupData setup = DemoSetup(baseUrl, options);
+  SSetupData setup;
+  ApplySetupDefaults(setup);
+  PointAtChecker(setup, baseUrl, options);
+  setup.interval = kDemoInterval;
   const PostList posts = DemoPosts(topics);
   std::mutex lock;
-  NoPasswords passwords;
   InFolder inFolder(folder);
-  if (!SaveSetupFile({setup, lock, passwords})) {
-    throw std::runtime_error("cannot write setup.dat in " + folder);
-  }
+  SaveSetup(setup, lock);
   if (!posts.empty() && SavePosts(lock, posts) != kPostsDone) {
     throw std::runtime_error("cannot write posts.dat in " + folder);
   }
+}
+
+void WriteSetupFolder(const std::string& folder, const std::string& baseUrl,
+                      const CheckerOptions& options) {
+  InFolder inFolder(folder);
+  SSetupData existing{};
+  std::mutex lock;
+  NoPasswords passwords;
+  const bool kept = LoadSetupFile({existing, lock, passwords});
+  SSetupData setup;
+  ApplySetupDefaults(setup);
+  if (kept) {
+    std::copy_n(existing.proxyHost, sizeof setup.proxyHost, setup.proxyHost);
+    setup.proxyPort = existing.proxyPort;
+    std::copy_n(existing.proxyLogin, sizeof setup.proxyLogin, setup.proxyLogin);
+  }
+  PointAtChecker(setup, baseUrl, options);
+  SaveSetup(setup, lock);
 }

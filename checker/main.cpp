@@ -1,4 +1,6 @@
-// temoscope-checker: serves checker answers and topic pages from a topics file on 127.0.0.1.
+// temoscope-checker: serves checker answers and topic pages, from a topics file or from a forum
+// engine, on 127.0.0.1.
+#include <curl/curl.h>
 #include <signal.h>
 
 #include <cerrno>
@@ -6,12 +8,14 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <optional>
 #include <random>
 #include <string>
 
+#include "checker/bridge_server.h"
 #include "checker/checker_server.h"
 #include "checker/demo_folder.h"
 
@@ -19,12 +23,19 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: temoscope-checker --topics FILE [options]\n"
+    "       temoscope-checker --engine ENGINE --forum URL [options]\n"
     "  --topics FILE        topics, one a line: id<TAB>replies<TAB>title (UTF-8)\n"
+    "  --engine ENGINE      discourse, flarum, nodebb or phpbb: ask that forum instead\n"
+    "  --forum URL          the forum's http or https address\n"
+    "  --cache SECONDS      keep each topic's answer this long (60)\n"
+    "  --rate N             at most N requests a second to the forum (1)\n"
+    "  --timeout SECONDS    give up on a forum request after this long (20)\n"
     "  --host HOST          address to listen on (127.0.0.1)\n"
     "  --port N             port, 0 for any free one (0)\n"
     "  --simulate SECONDS   every SECONDS some topic changes, in memory only\n"
     "  --log                one line per request on stderr\n"
     "  --write-demo DIR     write setup.dat and posts.dat for this server into DIR\n"
+    "  --write-setup DIR    write setup.dat for this server into DIR, keeping its proxy\n"
     "  --checker-path P --post-var V --name-key K --replies-key K\n"
     "  --forum-path P --topic-var V --forum-var V --start-var V --session-var V\n"
     "                       the names the checker and the forum pages answer to\n";
@@ -33,6 +44,13 @@ struct Command {
   CheckerOptions options;
   int simulateSeconds = 0;
   std::string demoFolder;
+  std::string setupFolder;
+  std::string engine;
+  std::string forum;
+  int cacheSeconds = 60;
+  std::string rate = "1";
+  int timeoutSeconds = 20;
+  BridgeOptions bridge;
 };
 
 std::optional<int> ReadInt(const std::string& text) {
@@ -48,6 +66,10 @@ std::optional<Command> ReadCommand(int argc, char** argv) {
   const std::map<std::string, std::string*> texts = {{"--topics", &o.topicsFile},
                                                      {"--host", &o.host},
                                                      {"--write-demo", &command.demoFolder},
+                                                     {"--write-setup", &command.setupFolder},
+                                                     {"--engine", &command.engine},
+                                                     {"--forum", &command.forum},
+                                                     {"--rate", &command.rate},
                                                      {"--checker-path", &o.checkerPath},
                                                      {"--post-var", &o.postVar},
                                                      {"--name-key", &o.nameKey},
@@ -58,7 +80,9 @@ std::optional<Command> ReadCommand(int argc, char** argv) {
                                                      {"--start-var", &o.startVar},
                                                      {"--session-var", &o.sessionVar}};
   const std::map<std::string, int*> numbers = {{"--port", &o.port},
-                                               {"--simulate", &command.simulateSeconds}};
+                                               {"--simulate", &command.simulateSeconds},
+                                               {"--cache", &command.cacheSeconds},
+                                               {"--timeout", &command.timeoutSeconds}};
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
     if (name == "--log") {
@@ -76,31 +100,97 @@ std::optional<Command> ReadCommand(int argc, char** argv) {
       return std::nullopt;
     }
   }
-  if (o.topicsFile.empty()) return std::nullopt;
   return command;
 }
 
-// Waits for SIGINT or SIGTERM, doing a simulation step every `seconds` (never when 0).
-void ServeUntilStopped(CheckerServer& server, const sigset_t& stopSignals, int seconds, bool log) {
-  std::mt19937 random(std::random_device{}());
+// The engine, the forum and the pace of a bridge; a message saying what is wrong otherwise.
+std::string ReadBridge(Command& command) {
+  BridgeOptions& bridge = command.bridge;
+  const auto engine = EngineByName(command.engine);
+  if (!engine) return "unknown engine \"" + command.engine + "\"";
+  bridge.engine = *engine;
+  const auto forum = ReadForumAddress(command.forum);
+  if (!forum) return "the forum address must be an http or https address: " + command.forum;
+  bridge.forum = *forum;
+  const std::string& rate = command.rate;
+  const auto [end, error] =
+      std::from_chars(rate.data(), rate.data() + rate.size(), bridge.requestsPerSecond);
+  if (error != std::errc() || end != rate.data() + rate.size() ||
+      !(bridge.requestsPerSecond > 0 && bridge.requestsPerSecond <= 1000)) {
+    return "the rate must be a number of requests a second above 0, at most 1000";
+  }
+  if (command.timeoutSeconds < 1) return "the timeout must be a second or more";
+  bridge.cacheSeconds = command.cacheSeconds;
+  bridge.timeoutSeconds = command.timeoutSeconds;
+  return {};
+}
+
+// Exactly one source of topics: a file, or an engine with its forum.
+std::string CheckSource(Command& command) {
+  const bool file = !command.options.topicsFile.empty();
+  const bool engine = !command.engine.empty() || !command.forum.empty();
+  if (file == engine) return "give either --topics, or --engine and --forum";
+  if (engine) return ReadBridge(command);
+  return {};
+}
+
+// Waits for SIGINT or SIGTERM, calling `tick` every `seconds` (never when 0).
+void WaitForStop(const sigset_t& stopSignals, int seconds, const std::function<void()>& tick) {
   const timespec step{seconds, 0};
   while (true) {
     const int signal = seconds > 0 ? sigtimedwait(&stopSignals, nullptr, &step)
                                    : sigwaitinfo(&stopSignals, nullptr);
     if (signal == SIGINT || signal == SIGTERM) return;
-    if (signal < 0 && errno == EAGAIN) {
-      const std::string happened = server.SimulateTick(random);
-      if (log && !happened.empty()) std::cerr << "simulate: " << happened << std::endl;
-    }
+    if (signal < 0 && errno == EAGAIN) tick();
   }
+}
+
+// Once the server listens: the folders it was asked for, then its address for whoever waits.
+void Announce(const std::string& baseUrl, const Command& command) {
+  if (!command.setupFolder.empty()) {
+    WriteSetupFolder(command.setupFolder, baseUrl, command.options);
+  }
+  std::cout << "listening on " << baseUrl << std::endl;
+}
+
+void RunSimulated(const Command& command, const sigset_t& stopSignals) {
+  CheckerServer server(command.options);
+  server.Start();
+  if (!command.demoFolder.empty()) {
+    WriteDemoFolder(command.demoFolder, server.BaseUrl(), command.options, server.Topics());
+  }
+  Announce(server.BaseUrl(), command);
+  std::mt19937 random(std::random_device{}());
+  WaitForStop(stopSignals, command.simulateSeconds, [&] {
+    const std::string happened = server.SimulateTick(random);
+    if (command.options.log && !happened.empty())
+      std::cerr << "simulate: " << happened << std::endl;
+  });
+  server.Stop();
+}
+
+void RunBridge(const Command& command, const sigset_t& stopSignals) {
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  const FetchLimits limits{command.bridge.timeoutSeconds};
+  BridgeServer server(
+      command.options, [limits](const std::string& url) { return FetchFromEngine(url, limits); },
+      command.bridge);
+  server.Start();
+  Announce(server.BaseUrl(), command);
+  WaitForStop(stopSignals, 0, [] {});
+  server.Stop();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto command = ReadCommand(argc, argv);
+  auto command = ReadCommand(argc, argv);
   if (!command) {
     std::cerr << kUsage;
+    return 2;
+  }
+  if (const std::string problem = CheckSource(*command); !problem.empty()) {
+    std::cerr << "temoscope-checker: " << problem << std::endl;
     return 2;
   }
   // Blocked before any thread starts, so only the wait below ever takes these signals.
@@ -110,15 +200,11 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   try {
-    CheckerServer server(command->options);
-    server.Start();
-    if (!command->demoFolder.empty()) {
-      WriteDemoFolder(command->demoFolder, server.BaseUrl(), command->options, server.Topics());
+    if (command->engine.empty()) {
+      RunSimulated(*command, stopSignals);
+    } else {
+      RunBridge(*command, stopSignals);
     }
-    std::cout << "listening on " << server.BaseUrl() << std::endl;
-    ServeUntilStopped(server, stopSignals, command->simulateSeconds,
-                      static_cast<bool>(command->options.log));
-    server.Stop();
   } catch (const std::exception& error) {
     std::cerr << "temoscope-checker: " << error.what() << std::endl;
     return 1;

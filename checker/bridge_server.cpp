@@ -1,0 +1,102 @@
+#include "checker/bridge_server.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <charconv>
+#include <functional>
+
+#include "text/cp1251.h"
+
+namespace {
+
+constexpr char kContentType[] = "text/plain; charset=windows-1251";
+constexpr size_t kTitleBytes = 254;
+
+// The post a page should show: the one after reply `st`, as the program counts replies.
+int64_t PostAfter(const std::string& text) {
+  int64_t start = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), start);
+  if (error != std::errc() || end != text.data() + text.size() || start < 0) return 1;
+  return std::min<int64_t>(start, INT32_MAX) + 1;
+}
+
+void Fail(const TopicAnswer& answer, httplib::Response& response) {
+  response.status = answer.failureStatus;
+  if (answer.retryAfterSeconds > 0) {
+    response.set_header("Retry-After", std::to_string(answer.retryAfterSeconds));
+  }
+  response.set_content(answer.state.problem + "\n", kContentType);
+}
+
+}  // namespace
+
+std::string TitleAnswer(std::string_view titleUtf8) {
+  std::string title = Utf8ToCp1251(titleUtf8);
+  std::replace_if(
+      title.begin(), title.end(), [](unsigned char c) { return c < ' ' || c == 0x7F; }, ' ');
+  if (title.size() > kTitleBytes) title.resize(kTitleBytes);
+  return title;
+}
+
+BridgeServer::BridgeServer(CheckerOptions options, EngineTopics::Fetch fetch, BridgeOptions bridge)
+    : options_(std::move(options)),
+      topics_(std::move(bridge), std::move(fetch)),
+      http_(options_.host, options_.port, options_.log) {
+  http_.Get(options_.checkerPath, std::bind_front(&BridgeServer::AnswerChecker, this));
+  http_.Get(options_.forumPath, std::bind_front(&BridgeServer::AnswerForum, this));
+}
+
+// Stopped before the topics go, since the server's threads use them.
+BridgeServer::~BridgeServer() {
+  Stop();
+}
+
+void BridgeServer::Log(const std::string& line) const {
+  if (options_.log) options_.log(line);
+}
+
+void BridgeServer::AnswerChecker(const httplib::Request& request, httplib::Response& response) {
+  const bool title = request.has_param(options_.nameKey);
+  if (!title && !request.has_param(options_.repliesKey)) {
+    response.status = 400;
+    response.set_content("ask for " + options_.nameKey + " or " + options_.repliesKey,
+                         kContentType);
+    return;
+  }
+  const auto id = ParseTopicId(request.get_param_value(options_.postVar));
+  // An id no forum could have names no topic.
+  TopicAnswer answer;
+  answer.state.kind = TopicKind::kMissing;
+  if (id) answer = topics_.Get(*id);
+  const TopicState& state = answer.state;
+  if (state.kind == TopicKind::kFailed) {
+    Log("topic " + request.get_param_value(options_.postVar) + ": " + state.problem);
+    Fail(answer, response);
+  } else if (title) {
+    response.set_content(state.kind == TopicKind::kFound ? TitleAnswer(state.facts.titleUtf8) : "",
+                         kContentType);
+  } else {
+    response.set_content(
+        state.kind == TopicKind::kFound ? std::to_string(state.facts.replies) : "-1", kContentType);
+  }
+}
+
+void BridgeServer::AnswerForum(const httplib::Request& request, httplib::Response& response) {
+  const auto id = ParseTopicId(request.get_param_value(options_.topicVar));
+  const BridgeOptions& bridge = topics_.Options();
+  if (!id) {
+    response.status = 404;
+    response.set_content("no such topic\n", kContentType);
+    return;
+  }
+  std::string slug;
+  // Only NodeBB needs the topic's own data to name its page.
+  if (bridge.engine == Engine::kNodeBB) {
+    const TopicAnswer answer = topics_.Get(*id);
+    if (answer.state.kind == TopicKind::kFailed) return Fail(answer, response);
+    slug = answer.state.facts.slug;
+  }
+  const int64_t post = PostAfter(request.get_param_value(options_.startVar));
+  response.set_redirect(TopicPageUrl(bridge.engine, bridge.forum, *id, slug, post), 302);
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The bridge's own requests to a forum engine: one anonymous GET, with bounds on size and time
+// so that no engine answer can hold up or flood the bridge.
+#include <cstddef>
+#include <ctime>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+struct EngineReply {
+  long status = 0;
+  std::string body;
+  std::optional<int> retryAfterSeconds;  // from a Retry-After header
+};
+
+struct FetchLimits {
+  int timeoutSeconds = 20;
+  size_t maxBodyBytes = 2 * 1024 * 1024;
+};
+
+// The transfer itself failed: no connection, a timeout, a redirect loop, a body over the cap.
+class EngineFetchError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Follows a few redirects, http and https only. Any status comes back as a reply.
+EngineReply FetchFromEngine(const std::string& url, const FetchLimits& limits);
+
+// Seconds to wait from `now`: delay-seconds or an HTTP date; none when unreadable.
+std::optional<int> ReadRetryAfter(std::string_view value, std::time_t now);
+
+// "temoscope-checker/VERSION".
+std::string BridgeUserAgent();

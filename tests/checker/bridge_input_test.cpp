@@ -1,0 +1,97 @@
+// Engine answers no forum should send: the bridge says so with a failure status or reads what
+// can be read safely, and never calls a topic gone because of them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "checker/fake_engine.h"
+
+namespace {
+
+struct BadAnswer {
+  std::string name;
+  FakeReply reply;
+  std::string answers;  // as TestBridge::Both gives them
+};
+
+void PrintTo(const BadAnswer& answer, std::ostream* out) {
+  *out << answer.name;
+}
+
+FakeReply Json(std::string body) {
+  return Status(200, std::move(body));
+}
+
+FakeReply Way(FakeReply::Way way) {
+  FakeReply reply;
+  reply.way = way;
+  return reply;
+}
+
+const std::string kLongTitle(10000, 'a');
+
+const BadAnswer kDiscourseAnswers[] = {
+    {"NotJson", Status(200, "<html><body>Maintenance</body></html>"), "502|502"},
+    {"Empty", Status(200, ""), "502|502"},
+    {"AnArray", Json("[1,2]"), "502|502"},
+    {"TitleNotText", Json(R"({"title":5,"posts_count":2})"), "502|502"},
+    {"NoCount", Json(R"({"title":"T"})"), "502|502"},
+    {"EmptyTitle", Json(R"({"title":"","posts_count":2})"), "502|502"},
+    {"NegativeCount", Json(R"({"title":"T","posts_count":-3})"), "502|502"},
+    {"NoPosts", Json(R"({"title":"T","posts_count":0})"), "502|502"},
+    {"AbsurdCount", Json(R"({"title":"T","posts_count":99999999999})"), "502|502"},
+    {"FractionalCount", Json(R"({"title":"T","posts_count":2.5})"), "502|502"},
+    {"CountWithLetters", Json(R"({"title":"T","posts_count":"4x"})"), "502|502"},
+    {"HighestCount", Json(R"({"title":"T","posts_count":2147483648})"), "200:T|200:2147483647"},
+    {"NumericStringCount", Json(R"({"title":"T","posts_count":"4"})"), "200:T|200:3"},
+    {"NulAndMarkupInTitle", Json(R"({"title":"a\u0000b\n<script>x</script>","posts_count":1})"),
+     "200:a b <script>x</script>|200:0"},
+    {"LongTitle", Json(R"({"title":")" + kLongTitle + R"(","posts_count":1})"),
+     "200:" + kLongTitle.substr(0, 254) + "|200:0"},
+    {"Huge", Json(R"({"title":")" + std::string(3 << 20, 'a') + R"(","posts_count":1})"),
+     "502|502"},
+    {"Hang", Way(FakeReply::Way::kHang), "502|502"},
+    {"SlowDrip", Way(FakeReply::Way::kDrip), "502|502"},
+};
+
+class BadEngineAnswerTest : public testing::TestWithParam<BadAnswer> {};
+
+TEST_P(BadEngineAnswerTest, IsAFailureOrReadSafely) {
+  FakeEngine engine;
+  engine.Set("/t/1.json", GetParam().reply);
+  TestBridge bridge(Engine::kDiscourse, engine.Forum());
+  EXPECT_EQ(bridge.Both(1), GetParam().answers);
+}
+
+INSTANTIATE_TEST_SUITE_P(Discourse, BadEngineAnswerTest, testing::ValuesIn(kDiscourseAnswers),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(BadEngineAnswer, ARedirectLoopIsAFailure) {
+  FakeEngine engine;
+  FakeReply loop = Status(302, "");
+  loop.headers["Location"] = engine.Forum() + "/t/1.json";
+  engine.Set("/t/1.json", loop);
+  TestBridge bridge(Engine::kDiscourse, engine.Forum());
+  EXPECT_EQ(bridge.Count(1)->status, 502);
+}
+
+TEST(BadEngineAnswer, ARedirectToAnotherSchemeIsNotFollowed) {
+  FakeEngine engine;
+  FakeReply away = Status(301, "");
+  away.headers["Location"] = "file:///etc/passwd";
+  engine.Set("/t/1.json", away);
+  TestBridge bridge(Engine::kDiscourse, engine.Forum());
+  EXPECT_EQ(bridge.Count(1)->status, 502);
+}
+
+TEST(BadEngineAnswer, NodebbSlugCannotLeaveTheTopicsPath) {
+  FakeEngine engine;
+  engine.Set("/api/topic/1", Json(R"({"title":"T","postcount":"2","slug":"1/../../admin?x=1#y"})"));
+  engine.Set("/api/topic/2", Json(R"({"title":"T","postcount":"2","slug":"9/other-topic"})"));
+  TestBridge bridge(Engine::kNodeBB, engine.Forum());
+  EXPECT_EQ(bridge.SentLocation("/forums/index.php?t=1&st=1"),
+            engine.Forum() + "/topic/1/%2E%2E/%2E%2E/admin%3Fx%3D1%23y/2");
+  EXPECT_EQ(bridge.SentLocation("/forums/index.php?t=2"), engine.Forum() + "/topic/2/topic/1");
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The bridge against a real NodeBB 1.4.0 from the npm registry (scripts/nodebb), with its own
+# redis-server on 127.0.0.1. Skipped (77) only when the registry or node cannot be reached.
+set -euo pipefail
+: "${TEMOSCOPE_CHECKER:?path of the temoscope-checker binary}"
+: "${NODEBB_DIR:?folder for NodeBB, in the build tree}"
+scripts="$(dirname "$0")/../../scripts"
+
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  echo "SKIP: node and npm are not installed"
+  exit 77
+fi
+status=0
+bash "$scripts/nodebb" install "$NODEBB_DIR" || status=$?
+if [ "$status" = 77 ]; then
+  echo "SKIP: the npm registry cannot be reached"
+  exit 77
+fi
+[ "$status" = 0 ] || exit "$status"
+
+pids=()
+cleanup() { for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; }
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  tail -n 20 "$NODEBB_DIR/nodebb.log" "$NODEBB_DIR/bridge.log" >&2 || true
+  exit 1
+}
+
+started="$(bash "$scripts/nodebb" start "$NODEBB_DIR")" || fail "NodeBB did not start"
+read -r -a started_pids <<<"$(sed -n 's/^pids //p' <<<"$started")"
+pids+=("${started_pids[@]}")
+forum="$(sed -n 's/^listening on //p' <<<"$started")"
+redis_port="$(sed -n 's/^redis //p' <<<"$started")"
+
+"$TEMOSCOPE_CHECKER" --engine nodebb --forum "$forum" --cache 0 --rate 100 --log \
+  >"$NODEBB_DIR/bridge.out" 2>"$NODEBB_DIR/bridge.log" &
+pids+=($!)
+for ((i = 0; i < 100; i++)); do
+  grep -q "^listening on" "$NODEBB_DIR/bridge.out" && break
+  sleep 0.1
+done
+bridge="$(sed -n 's/^listening on //p' "$NODEBB_DIR/bridge.out")"
+[ -n "$bridge" ] || fail "the bridge did not start"
+ask() { curl -s "$bridge/forums/post_test.php?post_id=$1&$2"; }
+
+# The welcome topic that setup writes: one post, so no replies.
+[ "$(ask 1 name)" = "Welcome to your NodeBB!" ] || fail "title '$(ask 1 name)'"
+[ "$(ask 1 how_many)" = 0 ] || fail "count '$(ask 1 how_many)'"
+[ "$(ask 999 how_many)" = -1 ] || fail "a missing topic counts '$(ask 999 how_many)'"
+[ "$(ask 999 name)" = "" ] || fail "a missing topic is called '$(ask 999 name)'"
+
+# Three replies later, as NodeBB stores the count; it answers the count as a string.
+redis-cli -p "$redis_port" hset topic:1 postcount 4 >/dev/null
+[ "$(ask 1 how_many)" = 3 ] || fail "count after replies '$(ask 1 how_many)'"
+
+location="$(curl -s -o /dev/null -w '%{redirect_url}' "$bridge/forums/index.php?act=ST&t=1&st=1")"
+[ "$location" = "$forum/topic/1/welcome-to-your-nodebb/2" ] || fail "redirect to '$location'"
+echo "PASS"
