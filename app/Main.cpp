@@ -16,7 +16,7 @@
 
 #include "app/desktop_calls.h"
 #include "app/post_row_text.h"
-#include "app/posts_file.h"
+#include "records/posts_file.h"
 #include "dialogs/Postid_unit.h"
 #include "hints/Hint_manager_unit.h"
 #include "listener/Listener_thread_unit.h"

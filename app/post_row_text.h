@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/post_info.h"
+#include "records/post_info.h"
 
 enum PostColumn {
   kColumnPostId = 0,

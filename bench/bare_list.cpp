@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "app/post_row_text.h"
-#include "app/posts_file.h"
+#include "records/posts_file.h"
 #include "text/cp1251.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "app/posts_file.h"
+#include "records/posts_file.h"
 #include "listener/checker_request.h"
 #include "settings/setup_file.h"
 #include "text/cp1251.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "app/post_row_text.h"
-#include "app/posts_file.h"
+#include "records/posts_file.h"
 #include "fuzz_folder.h"
 #include "listener/checker_request.h"
 #include "settings/setup_file.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/post_info.h"
+#include "records/post_info.h"
 #include "settings/setup_data.h"
 
 enum class CheckerQuestion { kTitle, kReplies };

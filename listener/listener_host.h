@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "app/watched_posts.h"
+#include "records/watched_posts.h"
 #include "settings/setup_data.h"
 
 // The state both threads share. `PostsLock` guards all of it.

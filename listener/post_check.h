@@ -2,7 +2,7 @@
 // What a new reply count from the checker does to a watched post.
 #include <cstdint>
 
-#include "app/post_info.h"
+#include "records/post_info.h"
 
 struct CountChange {
   bool recorded = false;     // the record changed and its row and file must follow

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/atomic_file.h"
+#include "records/atomic_file.h"
 #include "text/fixed_text.h"
 
 namespace {

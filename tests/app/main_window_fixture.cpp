@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "app/desktop_calls.h"
-#include "app/posts_file.h"
+#include "records/posts_file.h"
 #include "hints/Hint_manager_unit.h"
 #include "resources/pictures.h"
 #include "settings/setup_file.h"

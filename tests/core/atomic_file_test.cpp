@@ -1,4 +1,4 @@
-#include "app/atomic_file.h"
+#include "records/atomic_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/posts_file.h"
+#include "records/posts_file.h"
 #include "file_size_limit.h"
 #include "folder_listing.h"
 #include "settings/setup_file.h"

@@ -1,4 +1,4 @@
-#include "app/posts_file.h"
+#include "records/posts_file.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/posts_file.h"
+#include "records/posts_file.h"
 #include "listener/checker_request.h"
 #include "listener/child_process.h"
 #include "listener/http_client.h"

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <random>
 
-#include "app/posts_file.h"
+#include "records/posts_file.h"
 #include "checker/demo_folder.h"
 #include "listener/checker_request.h"
 #include "listener/http_client.h"

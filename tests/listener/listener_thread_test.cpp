@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/posts_file.h"
+#include "records/posts_file.h"
 #include "checker/checker_server.h"
 #include "listener/Listener_thread_unit.h"
 #include "listener/local_servers.h"

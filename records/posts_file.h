@@ -3,7 +3,7 @@
 #include <mutex>
 #include <string>
 
-#include "app/watched_posts.h"
+#include "records/watched_posts.h"
 
 enum PostsFileResult {
   kPostsDone = 0,

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "app/post_info.h"
+#include "records/post_info.h"
 
 class QTreeWidgetItem;
 

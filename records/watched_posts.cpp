@@ -1,4 +1,4 @@
-#include "app/watched_posts.h"
+#include "records/watched_posts.h"
 
 #include <atomic>
 

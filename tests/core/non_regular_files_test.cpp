@@ -5,19 +5,19 @@
 
 #include <filesystem>
 
-#include "app/posts_file.h"
+#include "records/posts_file.h"
 #include "settings/setup_file.h"
 #include "support/memory_password_store.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-struct SpecialFile {
+struct NonRegularFile {
   const char* kind;
   void (*make)(const std::string& path);
 };
 
-void PrintTo(const SpecialFile& file, std::ostream* out) {
+void PrintTo(const NonRegularFile& file, std::ostream* out) {
   *out << file.kind;
 }
 
@@ -30,7 +30,7 @@ std::filesystem::file_type TypeOf(const std::string& path) {
   return std::filesystem::symlink_status(path).type();
 }
 
-class SpecialDataFile : public testing::TestWithParam<SpecialFile> {
+class NonRegularDataFile : public testing::TestWithParam<NonRegularFile> {
  protected:
   void SetUp() override {
     for (const char* name : {"posts.dat", "setup.dat"}) {
@@ -49,14 +49,14 @@ class SpecialDataFile : public testing::TestWithParam<SpecialFile> {
   std::map<std::string, std::filesystem::file_type> types;
 };
 
-TEST_P(SpecialDataFile, IsAPostsFileThatCannotBeOpened) {
+TEST_P(NonRegularDataFile, IsAPostsFileThatCannotBeOpened) {
   PostList posts;
   EXPECT_EQ(LoadPosts(posts), kPostsCannotOpen);
   EXPECT_TRUE(posts.empty());
   ExpectUntouched();
 }
 
-TEST_P(SpecialDataFile, IsASettingsFileThatCannotBeRead) {
+TEST_P(NonRegularDataFile, IsASettingsFileThatCannotBeRead) {
   SSetupData setup{};
   std::mutex lock;
   MemoryPasswordStore store;
@@ -66,9 +66,9 @@ TEST_P(SpecialDataFile, IsASettingsFileThatCannotBeRead) {
 }
 
 // Never tried on a real device: a fault here would replace it.
-class SpecialDataFileSaved : public SpecialDataFile {};
+class NonRegularDataFileSaved : public NonRegularDataFile {};
 
-TEST_P(SpecialDataFileSaved, IsNeverReplaced) {
+TEST_P(NonRegularDataFileSaved, IsNeverReplaced) {
   std::mutex lock;
   PostList posts;
   posts.push_back(std::make_unique<WatchedPost>());
@@ -95,20 +95,20 @@ void MakeLinkToDevice(const std::string& path) {
   std::filesystem::create_symlink("/dev/zero", path);
 }
 
-std::string KindName(const testing::TestParamInfo<SpecialFile>& info) {
+std::string KindName(const testing::TestParamInfo<NonRegularFile>& info) {
   return info.param.kind;
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, SpecialDataFile,
-                         testing::Values(SpecialFile{"fifo", MakeFifo},
-                                         SpecialFile{"folder", MakeFolder},
-                                         SpecialFile{"link_to_fifo", MakeLinkToFifo},
-                                         SpecialFile{"link_to_device", MakeLinkToDevice}),
+INSTANTIATE_TEST_SUITE_P(Kinds, NonRegularDataFile,
+                         testing::Values(NonRegularFile{"fifo", MakeFifo},
+                                         NonRegularFile{"folder", MakeFolder},
+                                         NonRegularFile{"link_to_fifo", MakeLinkToFifo},
+                                         NonRegularFile{"link_to_device", MakeLinkToDevice}),
                          KindName);
-INSTANTIATE_TEST_SUITE_P(Kinds, SpecialDataFileSaved,
-                         testing::Values(SpecialFile{"fifo", MakeFifo},
-                                         SpecialFile{"folder", MakeFolder},
-                                         SpecialFile{"link_to_fifo", MakeLinkToFifo}),
+INSTANTIATE_TEST_SUITE_P(Kinds, NonRegularDataFileSaved,
+                         testing::Values(NonRegularFile{"fifo", MakeFifo},
+                                         NonRegularFile{"folder", MakeFolder},
+                                         NonRegularFile{"link_to_fifo", MakeLinkToFifo}),
                          KindName);
 
 }  // namespace

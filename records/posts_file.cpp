@@ -1,11 +1,11 @@
-#include "app/posts_file.h"
+#include "records/posts_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 
-#include "app/atomic_file.h"
+#include "records/atomic_file.h"
 
 namespace {
 
