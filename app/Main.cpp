@@ -94,7 +94,7 @@ bool TmainWnd::FormCreate() {
   connect(&hintSpacing, &QTimer::timeout, this, &TmainWnd::ShowNextHint);
   saveRetry.setSingleShot(true);
   saveRetry.setInterval(kSaveRetryMs);
-  connect(&saveRetry, &QTimer::timeout, this, &TmainWnd::SaveAndReport);
+  connect(&saveRetry, &QTimer::timeout, this, &TmainWnd::SavePosts);
   Listener = std::make_unique<CListenerThread>(*this);
   Listener->start();
   return true;
@@ -320,11 +320,8 @@ void TmainWnd::ShowUnviewed(WatchedPost& post) {
   SetRowPicture(post, 1);
 }
 
+// A failure is told in the status bar and tried again.
 void TmainWnd::SavePosts() {
-  SaveAndReport();
-}
-
-bool TmainWnd::SaveAndReport() {
   std::string why;
   const bool saved = ::SavePosts(watch.PostsLock, watch.Posts, &why) != kPostsCannotOpen;
   if (saved && saveFailed) statusBar()->clearMessage();
@@ -337,7 +334,6 @@ bool TmainWnd::SaveAndReport() {
             .arg(QString::fromLocal8Bit(why)));
     if (Running()) saveRetry.start();
   }
-  return saved;
 }
 
 void TmainWnd::ShowHint(const std::string& url, const std::string& text,

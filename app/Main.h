@@ -96,8 +96,6 @@ class TmainWnd final : public QMainWindow, public ListenerHost {
   void SetRowPicture(WatchedPost& post, int picture);
   WatchedPost* SelectedPost();
   void PostViewed(PostSerial serial);
-  // Saves posts.dat; a failure is told in the status bar and tried again.
-  bool SaveAndReport();
 
   // Commands of the buttons and menus.
   void BitBtn1Click();
