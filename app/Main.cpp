@@ -14,7 +14,7 @@
 #include <QThread>
 #include <utility>
 
-#include "app/desktop_calls.h"
+#include "desktop/desktop_calls.h"
 #include "app/post_row_text.h"
 #include "records/posts_file.h"
 #include "dialogs/Postid_unit.h"

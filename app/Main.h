@@ -12,7 +12,7 @@
 
 #include "listener/http_client.h"
 #include "listener/listener_host.h"
-#include "settings/setup_file.h"
+#include "records/setup_file.h"
 
 class CListenerThread;
 class QMenu;

@@ -29,7 +29,7 @@
 #include "checker/checker_server.h"
 #include "listener/Listener_thread_unit.h"
 #include "listener/checker_request.h"
-#include "settings/setup_file.h"
+#include "records/setup_file.h"
 #include "text/fixed_text.h"
 
 namespace {

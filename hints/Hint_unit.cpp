@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QTimer>
 
-#include "app/desktop_calls.h"
+#include "desktop/desktop_calls.h"
 #include "hints/Hint_manager_unit.h"
 #include "resources/pictures.h"
 #include "text/cp1251.h"

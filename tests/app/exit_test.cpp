@@ -7,7 +7,7 @@
 #include <QTableWidget>
 #include <atomic>
 
-#include "app/desktop_calls.h"
+#include "desktop/desktop_calls.h"
 #include "dialogs/Postid_unit.h"
 #include "dialogs/user_input.h"
 #include "hints/Hint_manager_unit.h"

@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/desktop_calls.h"
+#include "desktop/desktop_calls.h"
 #include "records/posts_file.h"
 #include "hints/Hint_manager_unit.h"
 #include "resources/pictures.h"
-#include "settings/setup_file.h"
+#include "records/setup_file.h"
 #include "text/cp1251.h"
 #include "text/fixed_text.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop_calls.h"
+#include "desktop/desktop_calls.h"
 #include "hints/Hint_manager_unit.h"
 #include "hints/Hint_unit.h"
 

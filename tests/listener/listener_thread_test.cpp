@@ -9,7 +9,7 @@
 #include "checker/checker_server.h"
 #include "listener/Listener_thread_unit.h"
 #include "listener/local_servers.h"
-#include "settings/setup_file.h"
+#include "records/setup_file.h"
 #include "support/temp_dir.h"
 #include "text/cp1251.h"
 #include "text/fixed_text.h"
