@@ -56,17 +56,17 @@ void THintWnd::Timer1Timer() {
   if (!step.close) return;
   Timer1->stop();
   hide();
-  HintStack.Remove(this);
+  emit Closed();
 }
 
 void THintWnd::Memo1MouseUp(Qt::MouseButton button) {
   Timer1->stop();
   hide();
   if (button == Qt::LeftButton && clickable) {
-    if (postSerial) HintStack.ReportViewed(*postSerial);
+    if (postSerial) emit Viewed(*postSerial);
     OpenAddress(url);
   }
-  HintStack.Remove(this);
+  emit Closed();
 }
 
 void THintWnd::paintEvent(QPaintEvent*) {

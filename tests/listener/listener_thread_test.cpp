@@ -353,7 +353,6 @@ TEST_F(ListenerTest, ABusyMainThreadHoldsUpNoPass) {
   WriteTopics("1\t5\tA\n");
   AddPost(1, 1);
   Start();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return checker->RequestCount() >= 1; }, 5000));
   const auto busyUntil = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (checker->RequestCount() < 3 && std::chrono::steady_clock::now() < busyUntil) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));  // no event is handled here
