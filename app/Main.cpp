@@ -16,10 +16,10 @@
 
 #include "app/desktop_calls.h"
 #include "app/post_row_text.h"
-#include "records/posts_file.h"
 #include "dialogs/Postid_unit.h"
 #include "hints/Hint_manager_unit.h"
 #include "listener/Listener_thread_unit.h"
+#include "records/posts_file.h"
 #include "resources/pictures.h"
 #include "settings/Setup_unit.h"
 #include "text/cp1251.h"
@@ -46,11 +46,23 @@ TmainWnd::TmainWnd(PasswordStore& passwords, QWidget* parent)
   Http.SetStopCheck([this] { return exitRequested.load(); });
   if (!FormCreate()) return;
   life = Life::kRunning;
-  PostIdWnd = std::make_unique<TPostIdWnd>(this);
-  SetupWnd = std::make_unique<TSetupWnd>(setupAccess, this);
-  connect(SetupWnd.get(), &TSetupWnd::StoreFailed, this,
-          [this](const QString& message) { statusBar()->showMessage(message); });
   ConnectCommands();
+}
+
+// The dialogs are made when first opened: most runs never open them, and a tray program should
+// not carry their widgets all day.
+TPostIdWnd& TmainWnd::AddDialog() {
+  if (!PostIdWnd) PostIdWnd = std::make_unique<TPostIdWnd>(this);
+  return *PostIdWnd;
+}
+
+TSetupWnd& TmainWnd::SettingsWindow() {
+  if (!SetupWnd) {
+    SetupWnd = std::make_unique<TSetupWnd>(setupAccess, this);
+    connect(SetupWnd.get(), &TSetupWnd::StoreFailed, this,
+            [this](const QString& message) { statusBar()->showMessage(message); });
+  }
+  return *SetupWnd;
 }
 
 TmainWnd::~TmainWnd() {

@@ -89,6 +89,8 @@ class TmainWnd final : public QMainWindow, public ListenerHost {
   void MakeColumns();
   void MakeTrayIcon();
   void ConnectCommands();
+  TPostIdWnd& AddDialog();
+  TSetupWnd& SettingsWindow();
   void AnimateTray();
   void TrayIcon2MouseUp();
   void AddPostRow(WatchedPost& post);
@@ -129,9 +131,9 @@ class TmainWnd final : public QMainWindow, public ListenerHost {
     int picture;
   };
   std::deque<PendingHint> pendingHints;  // the popups of a pass, released 250 ms apart
-  QTimer hintSpacing;
+  QTimer hintSpacing{this};
   bool saveFailed = false;
-  QTimer saveRetry;
+  QTimer saveRetry{this};
 
   QSystemTrayIcon* TrayIcon2 = nullptr;
   QMenu* PopupMenu1 = nullptr;
@@ -142,5 +144,5 @@ class TmainWnd final : public QMainWindow, public ListenerHost {
   QList<QIcon> ImageList3;  // the row signs: green, yellow while news are unseen
   const QList<QIcon>* trayIcons = &ImageList2;
   int trayFrame = 0;
-  QTimer trayTimer;
+  QTimer trayTimer{this};
 };
