@@ -44,11 +44,23 @@ TmainWnd::TmainWnd(PasswordStore& passwords, QWidget* parent)
   Http.SetStopCheck([this] { return exitRequested.load(); });
   if (!FormCreate()) return;
   life = Life::kRunning;
-  PostIdWnd = std::make_unique<TPostIdWnd>(this);
-  SetupWnd = std::make_unique<TSetupWnd>(setupAccess, this);
-  connect(SetupWnd.get(), &TSetupWnd::StoreFailed, this,
-          [this](const QString& message) { statusBar()->showMessage(message); });
   ConnectCommands();
+}
+
+// The dialogs are made when first opened: most runs never open them, and a tray program should
+// not carry their widgets all day.
+TPostIdWnd& TmainWnd::AddDialog() {
+  if (!PostIdWnd) PostIdWnd = std::make_unique<TPostIdWnd>(this);
+  return *PostIdWnd;
+}
+
+TSetupWnd& TmainWnd::SettingsWindow() {
+  if (!SetupWnd) {
+    SetupWnd = std::make_unique<TSetupWnd>(setupAccess, this);
+    connect(SetupWnd.get(), &TSetupWnd::StoreFailed, this,
+            [this](const QString& message) { statusBar()->showMessage(message); });
+  }
+  return *SetupWnd;
 }
 
 TmainWnd::~TmainWnd() {
@@ -122,7 +134,7 @@ void TmainWnd::MakeTrayIcon() {
   PopupMenu1 = new QMenu(this);
   N1 = PopupMenu1->addAction(QStringLiteral("Выход"));
   connect(N1, &QAction::triggered, this, &TmainWnd::N1Click);
-  tray = std::make_unique<TrayIcon>(PopupMenu1, nullptr);
+  tray = std::make_unique<TrayIcon>(PopupMenu1, this);
   connect(tray.get(), &TrayIcon::Clicked, this, &TmainWnd::TrayIcon2MouseUp);
   connect(tray.get(), &TrayIcon::PresenceChanged, this, [this](bool present) {
     if (Running()) ApplyTrayPresence(present);

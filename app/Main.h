@@ -88,6 +88,8 @@ class TmainWnd final : public QMainWindow, public ListenerHost {
   void MakeColumns();
   void MakeTrayIcon();
   void ConnectCommands();
+  TPostIdWnd& AddDialog();
+  TSetupWnd& SettingsWindow();
   void TrayIcon2MouseUp();
   void AddPostRow(WatchedPost& post);
   QTreeWidgetItem* MakePostRow(WatchedPost& post);
@@ -128,9 +130,9 @@ class TmainWnd final : public QMainWindow, public ListenerHost {
   };
   CHintManager hintStack;
   std::deque<PendingHint> pendingHints;  // the popups of a pass, released 250 ms apart
-  QTimer hintSpacing;
+  QTimer hintSpacing{this};
   bool saveFailed = false;
-  QTimer saveRetry;
+  QTimer saveRetry{this};
 
   std::unique_ptr<TrayIcon> tray;  // gone once the exit begins
   QMenu* PopupMenu1 = nullptr;

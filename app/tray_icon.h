@@ -39,5 +39,5 @@ class TrayIcon final : public QObject {
   const QList<QIcon>* icons = &ImageList2;
   int frame = 0;
   // Runs only while the set moves: a quiet tray program must not wake ten times a second.
-  QTimer timer;
+  QTimer timer{this};
 };

@@ -68,8 +68,8 @@ class ExitTest : public MainWindowTest {
   }
 
   static void OpenSettingsWithAnEdit(ExitTest& test) {
-    auto* settings = test.Find<TSetupWnd>("SetupWnd");
-    QTimer::singleShot(0, settings, [settings] {
+    QTimer::singleShot(0, test.wnd.get(), [&test] {  // once the window is open
+      auto* settings = test.Find<TSetupWnd>("SetupWnd");
       settings->findChild<QTableWidget*>()->item(10, 1)->setText("7");  // the interval
     });
     test.Click("BitBtn3");
@@ -77,8 +77,8 @@ class ExitTest : public MainWindowTest {
 
   // "Новый пост..." with the topic `id` in the first section, Ok pressed.
   static void Add(ExitTest& test, const QString& id) {
-    TPostIdWnd* dialog = test.Dialog();
-    QTimer::singleShot(0, dialog, [dialog, id] {
+    QTimer::singleShot(0, test.wnd.get(), [&test, id] {  // once the dialog is open
+      TPostIdWnd* dialog = test.Dialog();
       EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
       TypeText(dialog->findChild<QLineEdit*>("Edit1"), id);
       dialog->findChild<QComboBox*>("ComboBox1")->setCurrentIndex(0);
