@@ -55,18 +55,17 @@ ProxySettings ProxyFromSetup(const SSetupData& setup) {
 }
 
 HttpClient::HttpClient(std::string userAgent, HttpLimits limits)
-    : limits_(limits), userAgent_(std::move(userAgent)) {
+    : limits_(limits), userAgent_(std::move(userAgent)) {}
+
+void HttpClient::Open() {
   InitCurlOnce();
-  multi_ = curl_multi_init();
   handle_ = curl_easy_init();
-  if (!multi_ || !handle_) {
+  headers_ = curl_slist_append(nullptr, "Accept: text/plain");
+  CURLM* multi = curl_multi_init();
+  if (!multi || !handle_ || !headers_) {
+    if (multi) curl_multi_cleanup(multi);
     Release();
     throw HttpError("libcurl could not create a handle");
-  }
-  headers_ = curl_slist_append(nullptr, "Accept: text/plain");
-  if (!headers_) {
-    Release();
-    throw HttpError("libcurl could not store a header");
   }
   curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, headers_);
   curl_easy_setopt(handle_, CURLOPT_USERAGENT, userAgent_.empty() ? nullptr : userAgent_.c_str());
@@ -87,6 +86,8 @@ HttpClient::HttpClient(std::string userAgent, HttpLimits limits)
   // The settings are the only configuration: an explicit empty no-proxy list keeps no_proxy
   // in the environment from bypassing a configured proxy.
   curl_easy_setopt(handle_, CURLOPT_NOPROXY, "");
+  const std::lock_guard lock(opening_);
+  multi_ = multi;
 }
 
 HttpClient::~HttpClient() {
@@ -97,6 +98,9 @@ void HttpClient::Release() {
   curl_easy_cleanup(handle_);
   if (multi_) curl_multi_cleanup(multi_);
   curl_slist_free_all(headers_);
+  handle_ = nullptr;
+  multi_ = nullptr;
+  headers_ = nullptr;
 }
 
 void HttpClient::SetProxy(const ProxySettings& proxy) {
@@ -108,7 +112,8 @@ void HttpClient::SetStopCheck(std::function<bool()> stopRequested) {
 }
 
 void HttpClient::Wake() {
-  curl_multi_wakeup(multi_);
+  const std::lock_guard lock(opening_);
+  if (multi_) curl_multi_wakeup(multi_);
 }
 
 void HttpClient::ApplyProxy() {
@@ -130,6 +135,7 @@ void HttpClient::ApplyProxy() {
 std::string HttpClient::Get(const std::string& url) {
   // libcurl takes a C string: a zero byte would silently shorten the address.
   if (url.find('\0') != std::string::npos) throw HttpError("the address holds a zero byte");
+  if (!handle_) Open();
   ApplyProxy();
   Require(curl_easy_setopt(handle_, CURLOPT_URL, url.c_str()), "address");
   body_.clear();

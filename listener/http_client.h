@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -38,7 +39,8 @@ struct HttpLimits {
 
 class HttpClient final {
  public:
-  // An empty user agent sends no User-Agent header at all.
+  // An empty user agent sends no User-Agent header at all. libcurl and its TLS library are set
+  // up by the first request: a program with nothing to ask carries none of their memory.
   explicit HttpClient(std::string userAgent = {}, HttpLimits limits = {});
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
@@ -58,12 +60,14 @@ class HttpClient final {
 
  private:
   static size_t WriteBody(char* data, size_t size, size_t count, void* self);
+  void Open();
   void Release();
   void ApplyProxy();
   CURLcode Transfer();
   std::string Describe(CURLcode code) const;
 
   HttpLimits limits_;
+  std::mutex opening_;  // Wake may come from another thread while the first request opens
   CURLM* multi_ = nullptr;
   CURL* handle_ = nullptr;
   curl_slist* headers_ = nullptr;
