@@ -61,7 +61,7 @@ void OfferToStore(const SetupAccess& access, const std::string& password) {
 
 }  // namespace
 
-bool LoadSetupFile(const SetupAccess& access) {
+bool LoadSetupFile(const SetupAccess& access, StoreQuestion question) {
   SSetupData record{};
   if (!ReadRecord(InCurrentDirectory("setup.dat"), record)) return false;
   const bool passwordInFile = record.proxyPassword[0] != '\0';
@@ -74,8 +74,10 @@ bool LoadSetupFile(const SetupAccess& access) {
   }
   if (passwordInFile) {
     MarkPasswordChanged(*access.password);
-  } else {
+  } else if (question == StoreQuestion::kNow || record.proxyLogin[0] != '\0') {
     AskStore(access);
+  } else {
+    access.password->unknown = true;
   }
   return true;
 }
@@ -117,7 +119,7 @@ void ApplySetupDefaults(SSetupData& setup) {
 }
 
 bool LoadSettingsAtStartup(const SetupAccess& access) {
-  if (LoadSetupFile(access)) return true;
+  if (LoadSetupFile(access, StoreQuestion::kWhenLoginSet)) return true;
   KeepUnreadableFile(InCurrentDirectory("setup.dat"));
   ApplySetupDefaults(access.setup);
   return SaveSetupFile(access);

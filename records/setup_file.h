@@ -38,10 +38,18 @@ struct SetupAccess {
   std::shared_ptr<PasswordState> password = std::make_shared<PasswordState>();
 };
 
+// When the credential store is asked for the password.
+enum class StoreQuestion {
+  kNow,
+  // Only when a proxy login needs it: asking loads the store's libraries, which a program without
+  // a proxy never needs. Until asked, saves leave the store alone.
+  kWhenLoginSet,
+};
+
 // Reads the file over the record; on failure the record is unchanged. An empty password field
 // keeps the password known in this run and asks the credential store, whose answer reaches the
 // record when it comes, unless the password was changed meanwhile.
-bool LoadSetupFile(const SetupAccess& access);
+bool LoadSetupFile(const SetupAccess& access, StoreQuestion question = StoreQuestion::kNow);
 // Writes the record with the password field zeroed, atomically, then puts the password in the
 // credential store (an empty one removes it), unless the store's password is unknown.
 bool SaveSetupFile(const SetupAccess& access);
@@ -50,5 +58,6 @@ bool SaveSetupFile(const SetupAccess& access);
 void MarkPasswordChanged(PasswordState& state);
 void ApplySetupDefaults(SSetupData& setup);
 // The file, or the defaults written at once. False when even the defaults cannot be written;
-// an unreadable file is kept as setup.dat.bad first.
+// an unreadable file is kept as setup.dat.bad first. The store is asked only for a proxy login;
+// the settings window asks when it opens.
 bool LoadSettingsAtStartup(const SetupAccess& access);

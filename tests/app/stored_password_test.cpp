@@ -28,7 +28,7 @@ class StoredPasswordTest : public MainWindowTest {
 };
 
 TEST_F(StoredPasswordTest, TheWindowWorksWhileTheStoreIsSlowAndTheLatePasswordIsUsed) {
-  WriteSetup(300);
+  WriteSetup(300, [](SSetupData& setup) { StoreField(setup.proxyLogin, "user"); });
   passwords.stored = "late";
   passwords.slow = true;
   Open();

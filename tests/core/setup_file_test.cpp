@@ -254,3 +254,43 @@ TEST_F(StoredPasswordFixture, AFailedWriteKeepsThePasswordForTheRunAndTellsOnce)
   EXPECT_EQ(store.stored, "new");
   EXPECT_EQ(failures.size(), 1u);
 }
+
+// The store is asked at start only where a proxy login needs the password; otherwise its
+// libraries stay unloaded until the settings window opens, and nothing is removed meanwhile.
+struct StartQuestion {
+  const char* name;
+  const char* login;
+  bool askedAtStart;
+};
+
+class StoreAtStart : public SetupFixture, public testing::WithParamInterface<StartQuestion> {};
+
+TEST_P(StoreAtStart, IsAskedOnlyWhenALoginNeedsThePassword) {
+  ApplySetupDefaults(setup);
+  StoreField(setup.proxyLogin, GetParam().login);
+  ASSERT_TRUE(SaveSetupFile(access));
+  SSetupData started{};
+  MemoryPasswordStore passwords;
+  passwords.stored = "kept";
+  passwords.slow = true;
+  const SetupAccess startAccess{started, lock, passwords};
+  ASSERT_TRUE(LoadSettingsAtStartup(startAccess));
+  EXPECT_EQ(passwords.waiting.size(), GetParam().askedAtStart ? 1u : 0u);
+
+  passwords.AnswerWaiting();
+  ASSERT_TRUE(SaveSetupFile(startAccess));  // e.g. at exit
+  passwords.AnswerWaiting();
+  EXPECT_EQ(passwords.stored, "kept") << "a save before any answer leaves the store alone";
+  EXPECT_EQ(FieldText(started.proxyPassword), GetParam().askedAtStart ? "kept" : "");
+
+  ASSERT_TRUE(LoadSetupFile(startAccess));  // the settings window opens
+  passwords.AnswerWaiting();
+  EXPECT_EQ(FieldText(started.proxyPassword), "kept");
+}
+
+INSTANTIATE_TEST_SUITE_P(Setup, StoreAtStart,
+                         testing::Values(StartQuestion{"NoLogin", "", false},
+                                         StartQuestion{"Login", "user", true}),
+                         [](const testing::TestParamInfo<StartQuestion>& info) {
+                           return info.param.name;
+                         });
