@@ -6,8 +6,9 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "records/posts_file.h"
 #include "listener/checker_request.h"
+#include "records/forum_sections.h"
+#include "records/posts_file.h"
 #include "settings/setup_file.h"
 #include "text/cp1251.h"
 #include "text/day_count.h"
@@ -16,8 +17,12 @@
 namespace {
 
 constexpr int32_t kDemoInterval = 15;
-// Sections the forum has names for, so every demo row shows one.
-constexpr uint32_t kNamedSections[] = {3, 4, 11, 13, 18, 19};
+// A few of the forum's sections, so that every demo row shows a section name.
+constexpr uint32_t kDemoSections[] = {3, 4, 11, 13, 18, 19};
+static_assert(std::ranges::all_of(kDemoSections, [](uint32_t number) {
+  return std::ranges::any_of(
+      kForumSections, [number](const ForumSection& section) { return section.number == number; });
+}));
 
 // The demo keeps no proxy password, so there is nothing to store.
 class NoPasswords final : public PasswordStore {
@@ -74,7 +79,7 @@ PostList DemoPosts(const TopicTable& topics) {
     if (topic.gone || !title || replies < 0) continue;
     auto post = std::make_unique<WatchedPost>();
     StoreField(post->info.name, *title);
-    post->info.forumId = kNamedSections[posts.size() % std::size(kNamedSections)];
+    post->info.forumId = kDemoSections[posts.size() % std::size(kDemoSections)];
     post->info.postId = id;
     post->info.replies = replies;
     post->info.lastViewed = replies;
