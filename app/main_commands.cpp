@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "app/Main.h"
-#include "app/desktop_calls.h"
+#include "desktop/desktop_calls.h"
 #include "app/post_row_text.h"
 #include "dialogs/Postid_unit.h"
 #include "listener/checker_request.h"

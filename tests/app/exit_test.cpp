@@ -7,7 +7,7 @@
 #include <QTableWidget>
 #include <atomic>
 
-#include "app/desktop_calls.h"
+#include "desktop/desktop_calls.h"
 #include "dialogs/Postid_unit.h"
 #include "dialogs/user_input.h"
 #include "hints/Hint_manager_unit.h"
@@ -200,9 +200,9 @@ TEST_F(ExitTest, PopupsNotYetShownAreDropped) {
   WritePosts(kRecords);
   WriteTopics("1\t6\tA\n2\t7\tB\n3\t8\tC\n4\t9\tD\n");
   Open();
-  RunMainLoop([] {}, [] { return HintStack.Hints().size() == 1; },
+  RunMainLoop([] {}, [this] { return wnd->HintStack().Hints().size() == 1; },
               [this] { wnd->RequestExit(Cause::kSignal); });
-  EXPECT_EQ(HintStack.Hints().size(), 1u);
+  EXPECT_EQ(wnd->HintStack().Hints().size(), 1u);
   const std::vector<SPostInfo> saved = LoadRecords();
   ASSERT_EQ(saved.size(), 4u);
   for (size_t i = 0; i < saved.size(); ++i) EXPECT_EQ(+saved[i].replies, kRecords[i].replies + 1);

@@ -12,8 +12,8 @@
 #include "file_size_limit.h"
 #include "folder_listing.h"
 #include "records/posts_file.h"
+#include "records/setup_file.h"
 #include "records/whole_file.h"
-#include "settings/setup_file.h"
 #include "support/memory_password_store.h"
 #include "support/temp_dir.h"
 
