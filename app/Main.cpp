@@ -20,14 +20,11 @@
 #include "records/posts_file.h"
 #include "resources/pictures.h"
 #include "settings/Setup_unit.h"
-#include "text/cp1251.h"
+#include "text/cp1251_qt.h"
+#include "text/version.h"
 #include "ui_Main.h"
 
 namespace {
-
-QString Show(const std::string& cp1251) {
-  return QString::fromStdString(Cp1251ToUtf8(cp1251));
-}
 
 constexpr int kHintSpacingMs = 250;
 constexpr int kSaveRetryMs = 60 * 1000;
@@ -70,6 +67,7 @@ TmainWnd::~TmainWnd() {
 
 bool TmainWnd::FormCreate() {
   watch.CheckNow = false;
+  setWindowTitle(QStringLiteral("Темоскоп v.") + QLatin1String(kProgramVersion));
   setWindowIcon(ProgramIcon());
   QFont font(QStringLiteral("MS Sans Serif"), 8);
   font.setStyleHint(QFont::SansSerif);
@@ -277,7 +275,8 @@ QTreeWidgetItem* TmainWnd::MakePostRow(WatchedPost& post) {
   auto* row = new QTreeWidgetItem;
   row->setData(0, Qt::UserRole, QVariant::fromValue(post.serial));
   for (int column = 0; column < kPostColumnCount; ++column) {
-    row->setText(column, Show(PostColumnText(post.info, static_cast<PostColumn>(column))));
+    row->setText(column,
+                 Cp1251ToQString(PostColumnText(post.info, static_cast<PostColumn>(column))));
   }
   post.item = row;
   SetRowPicture(post, post.info.unviewed ? 1 : 0);
@@ -291,7 +290,7 @@ void TmainWnd::SetRowPicture(WatchedPost& post, int picture) {
 void TmainWnd::RefreshRow(WatchedPost& post) {
   if (!post.item) return;
   for (PostColumn column : {kColumnReplies, kColumnLastRequest, kColumnOwnExpected}) {
-    post.item->setText(column, Show(PostColumnText(post.info, column)));
+    post.item->setText(column, Cp1251ToQString(PostColumnText(post.info, column)));
   }
 }
 
@@ -331,7 +330,7 @@ void TmainWnd::ShowNextHint() {
 }
 
 void TmainWnd::ShowCountdownText(const std::string& text) {
-  ui->Edit1->setText(Show(text));
+  ui->Edit1->setText(Cp1251ToQString(text));
   ui->Edit1->setCursorPosition(0);  // a text too long shows its start
 }
 
@@ -341,9 +340,19 @@ void TmainWnd::PostViewed(PostSerial serial) {
   {
     std::lock_guard lock(watch.PostsLock);
     post = FindPost(watch.Posts, serial);  // the user may have removed it meanwhile
-    if (post) post->info.unviewed = 0;
   }
-  if (post) SetRowPicture(*post, 0);
+  MarkSeen(post);
+}
+
+void TmainWnd::MarkSeen(WatchedPost* post) {
+  if (post) {
+    {
+      std::lock_guard lock(watch.PostsLock);
+      post->info.unviewed = 0;
+    }
+    SetRowPicture(*post, 0);
+  }
+  // Also when the post was removed meanwhile: the tray and the file may still count its news.
   UpdateTrayIcon();
   SavePosts();
 }

@@ -96,6 +96,8 @@ class TmainWnd final : public QMainWindow, public ListenerHost {
   void SetRowPicture(WatchedPost& post, int picture);
   WatchedPost* SelectedPost();
   void PostViewed(PostSerial serial);
+  // Clears the post's news (null: a post removed meanwhile), and shows and saves that.
+  void MarkSeen(WatchedPost* post);
 
   // Commands of the buttons and menus.
   void BitBtn1Click();

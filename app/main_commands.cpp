@@ -10,7 +10,7 @@
 #include "dialogs/Postid_unit.h"
 #include "listener/checker_request.h"
 #include "settings/Setup_unit.h"
-#include "text/cp1251.h"
+#include "text/cp1251_qt.h"
 #include "text/day_count.h"
 #include "text/fixed_text.h"
 #include "ui_Main.h"
@@ -162,7 +162,7 @@ void TmainWnd::ChangeOwnExpected(bool reset) {
   post->info.ownExpected = reset ? 0 : static_cast<uint8_t>(post->info.ownExpected + 1);
   if (post->item) {
     post->item->setText(kColumnOwnExpected,
-                        QString::fromStdString(PostColumnText(post->info, kColumnOwnExpected)));
+                        Cp1251ToQString(PostColumnText(post->info, kColumnOwnExpected)));
   }
 }
 
@@ -180,11 +180,8 @@ void TmainWnd::BitBtn6Click() {
   {
     std::lock_guard lock(watch.PostsLock);
     if (post->info.replies == -1) return;
-    post->info.unviewed = 0;
   }
-  SetRowPicture(*post, 0);
-  UpdateTrayIcon();
-  SavePosts();
+  MarkSeen(post);
 }
 
 void TmainWnd::ListView1DblClick() {
@@ -196,11 +193,8 @@ void TmainWnd::ListView1DblClick() {
     const std::optional<int32_t> start = StartFromList(post->info);
     if (!start) return;
     url = BuildTopicAddress(watch.Setup, post->info, *start);
-    post->info.unviewed = 0;
   }
-  SetRowPicture(*post, 0);
-  UpdateTrayIcon();
-  SavePosts();
+  MarkSeen(post);
   if (!url.empty()) OpenAddress(url);
 }
 

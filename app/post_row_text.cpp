@@ -1,37 +1,13 @@
 #include "app/post_row_text.h"
 
-#include <array>
-#include <utility>
-
+#include "records/forum_sections.h"
 #include "text/cp1251.h"
 #include "text/day_count.h"
 #include "text/fixed_text.h"
 
-namespace {
-
-constexpr std::array<std::pair<uint32_t, const char*>, 15> kSections = {{
-    {3, "Вопросы программирования в C++Builder"},
-    {4, "Работа с базами данных в C++Builder"},
-    {5, "Обсуждение работы форумов"},
-    {6, "Работа сайта"},
-    {7, "Голосование по различным вопросам программирования"},
-    {9, "Закрытый: Компоненты VCL"},
-    {10, "Закрытый: Примеры программ с дисков и дискет к книгам"},
-    {11, "Компьютерный юмор и приколы"},
-    {13, "Флейм"},
-    {14, "Работа с внешними устройствами"},
-    {15, "Аспекты и идеология профессиональной разработки ПО"},
-    {16, "Технологии COM/DCOM, ActiveX"},
-    {17, "Компьютерное железо и системное администрирование"},
-    {18, "Программирование на С++ в Linux"},  // the "С" is Cyrillic
-    {19, "Документация, книги, help"},
-}};
-
-}  // namespace
-
 std::string ForumName(uint32_t number) {
-  for (const auto& [section, name] : kSections) {
-    if (section == number) return Utf8ToCp1251(name);
+  for (const ForumSection& section : kForumSections) {
+    if (section.number == number) return std::string(TrimBlanks(Utf8ToCp1251(section.item)));
   }
   return {};
 }

@@ -3,10 +3,10 @@
 #include <httplib.h>
 
 #include <algorithm>
-#include <charconv>
 #include <functional>
 
 #include "text/cp1251.h"
+#include "text/whole_number.h"
 
 namespace {
 
@@ -15,10 +15,9 @@ constexpr size_t kTitleBytes = 254;
 
 // The post a page should show: the one after reply `st`, as the program counts replies.
 int64_t PostAfter(const std::string& text) {
-  int64_t start = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), start);
-  if (error != std::errc() || end != text.data() + text.size() || start < 0) return 1;
-  return std::min<int64_t>(start, INT32_MAX) + 1;
+  const std::optional<int64_t> start = ReadDecimal<int64_t>(text);
+  if (!start || *start < 0) return 1;
+  return std::min<int64_t>(*start, INT32_MAX) + 1;
 }
 
 void Fail(const TopicAnswer& answer, httplib::Response& response) {

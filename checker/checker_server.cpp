@@ -2,7 +2,6 @@
 
 #include <httplib.h>
 
-#include <charconv>
 #include <functional>
 
 #include "checker/forum_page.h"
@@ -15,9 +14,7 @@ constexpr char kContentType[] = "text/plain; charset=windows-1251";
 constexpr char kHtmlType[] = "text/html; charset=windows-1251";
 
 int32_t StartValue(const std::string& text) {
-  int32_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size() ? value : 0;
+  return ReadDecimal<int32_t>(text).value_or(0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "records/forum_sections.h"
 #include "records/posts_file.h"
 #include "records/setup_file.h"
 #include "text/cp1251.h"
@@ -16,8 +17,12 @@
 namespace {
 
 constexpr int32_t kDemoInterval = 15;
-// Sections the forum has names for, so every demo row shows one.
-constexpr uint32_t kNamedSections[] = {3, 4, 11, 13, 18, 19};
+// A few of the forum's sections, so that every demo row shows a section name.
+constexpr uint32_t kDemoSections[] = {3, 4, 11, 13, 18, 19};
+static_assert(std::ranges::all_of(kDemoSections, [](uint32_t number) {
+  return std::ranges::any_of(
+      kForumSections, [number](const ForumSection& section) { return section.number == number; });
+}));
 
 // The demo keeps no proxy password, so there is nothing to store.
 class NoPasswords final : public PasswordStore {
@@ -73,7 +78,7 @@ PostList DemoPosts(const TopicTable& topics) {
     if (topic.gone || topic.title.empty() || replies < 0) continue;
     auto post = std::make_unique<WatchedPost>();
     StoreField(post->info.name, TrimBlanks(Utf8ToCp1251(topic.title)));
-    post->info.forumId = kNamedSections[posts.size() % std::size(kNamedSections)];
+    post->info.forumId = kDemoSections[posts.size() % std::size(kDemoSections)];
     post->info.postId = id;
     post->info.replies = replies;
     post->info.lastViewed = replies;

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <memory>
 
+#include "text/version.h"
+
 namespace {
 
 constexpr long kMaxRedirects = 5;
@@ -44,7 +46,7 @@ size_t KeepRetryAfter(char* data, size_t size, size_t count, void* user) {
 }  // namespace
 
 std::string BridgeUserAgent() {
-  return std::string("temoscope-checker/") + TEMOSCOPE_VERSION;
+  return std::string("temoscope-checker/") + kProgramVersion;
 }
 
 EngineReply FetchFromEngine(const std::string& url, const FetchLimits& limits) {

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "checker/html_reading.h"
+#include "text/whole_number.h"
 
 namespace {
 
@@ -22,11 +23,7 @@ TopicState Failed(std::string problem) {
 std::optional<int64_t> CountValue(const json& value) {
   if (value.is_number_integer()) return value.get<int64_t>();
   if (!value.is_string()) return std::nullopt;
-  const auto& text = value.get_ref<const std::string&>();
-  int64_t number = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return number;
+  return ReadDecimal<int64_t>(value.get_ref<const std::string&>());
 }
 
 // The first run of digits: "5 posts", "5 сообщений", "Сообщений: 5".

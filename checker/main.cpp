@@ -4,7 +4,6 @@
 #include <signal.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -18,6 +17,7 @@
 #include "checker/bridge_server.h"
 #include "checker/checker_server.h"
 #include "checker/demo_folder.h"
+#include "text/whole_number.h"
 
 namespace {
 
@@ -53,13 +53,6 @@ struct Command {
   BridgeOptions bridge;
 };
 
-std::optional<int> ReadInt(const std::string& text) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
 std::optional<Command> ReadCommand(int argc, char** argv) {
   Command command;
   CheckerOptions& o = command.options;
@@ -93,7 +86,7 @@ std::optional<Command> ReadCommand(int argc, char** argv) {
     if (const auto text = texts.find(name); text != texts.end()) {
       *text->second = argv[++i];
     } else if (const auto number = numbers.find(name); number != numbers.end()) {
-      const auto value = ReadInt(argv[++i]);
+      const auto value = ReadDecimal<int>(argv[++i]);
       if (!value || *value < 0) return std::nullopt;
       *number->second = *value;
     } else {
@@ -112,13 +105,11 @@ std::string ReadBridge(Command& command) {
   const auto forum = ReadForumAddress(command.forum);
   if (!forum) return "the forum address must be an http or https address: " + command.forum;
   bridge.forum = *forum;
-  const std::string& rate = command.rate;
-  const auto [end, error] =
-      std::from_chars(rate.data(), rate.data() + rate.size(), bridge.requestsPerSecond);
-  if (error != std::errc() || end != rate.data() + rate.size() ||
-      !(bridge.requestsPerSecond > 0 && bridge.requestsPerSecond <= 1000)) {
+  const std::optional<double> rate = ReadDecimal<double>(command.rate);
+  if (!rate || !(*rate > 0 && *rate <= 1000)) {
     return "the rate must be a number of requests a second above 0, at most 1000";
   }
+  bridge.requestsPerSecond = *rate;
   if (command.timeoutSeconds < 1) return "the timeout must be a second or more";
   bridge.cacheSeconds = command.cacheSeconds;
   bridge.timeoutSeconds = command.timeoutSeconds;

@@ -2,12 +2,10 @@
 
 #include <sys/stat.h>
 
-#include <charconv>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
+#include "records/whole_file.h"
 #include "text/whole_number.h"
 
 namespace {
@@ -77,11 +75,9 @@ std::vector<uint32_t> CountedTopics(const TopicTable& table) {
 }  // namespace
 
 std::optional<uint32_t> ParseTopicId(std::string_view text) {
-  long long value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  if (value < INT32_MIN || value > UINT32_MAX) return std::nullopt;
-  return static_cast<uint32_t>(value);
+  const std::optional<long long> value = ReadDecimal<long long>(text);
+  if (!value || *value < INT32_MIN || *value > UINT32_MAX) return std::nullopt;
+  return static_cast<uint32_t>(*value);
 }
 
 TopicTable ParseTopics(std::string_view text) {
@@ -114,10 +110,9 @@ void TopicsFile::ReloadIfChanged(TopicTable& table) {
       status.st_mtim.tv_nsec == modified_.tv_nsec) {
     return;
   }
-  std::ifstream in(path_, std::ios::binary);
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (!in.good() && !in.eof()) throw TopicsFileError("cannot read " + path_);
-  table = ParseTopics(text);
+  const std::optional<std::string> text = ReadWholeFile(path_);
+  if (!text) throw TopicsFileError("cannot read " + path_);
+  table = ParseTopics(*text);
   modified_ = status.st_mtim;
   size_ = status.st_size;
 }

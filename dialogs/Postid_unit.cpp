@@ -1,11 +1,14 @@
 #include "dialogs/Postid_unit.h"
 
-#include "text/cp1251.h"
+#include "text/cp1251_qt.h"
 #include "text/whole_number.h"
 #include "ui_Postid_unit.h"
 
 TPostIdWnd::TPostIdWnd(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::PostIdWnd>()) {
   ui->setupUi(this);
+  for (const ForumSection& section : kForumSections) {
+    ui->ComboBox1->addItem(QString::fromUtf8(section.item));
+  }
   setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
   connect(ui->Button1, &QPushButton::clicked, this, &TPostIdWnd::Button1Click);
@@ -31,12 +34,12 @@ void TPostIdWnd::Button1Click() {
   if (idText.isEmpty()) return;
   const int section = ChosenSection();
   if (section < 0) return;
-  const int32_t id = ReadWholeNumber(Utf8ToCp1251(idText.toStdString())).value_or(0);
+  const int32_t id = ReadWholeNumber(QStringToCp1251(idText)).value_or(0);
   if (id == 0) return;
   postId = id;
   forumId = ForumNumbers[section];
   accept();
-  session = Utf8ToCp1251(ui->Edit2->text().toStdString());
+  session = QStringToCp1251(ui->Edit2->text());
 }
 
 // The section whose name the section field shows, blanks around it aside; -1 for none. A section

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "records/forum_sections.h"
+
 namespace Ui {
 class PostIdWnd;
 }
@@ -23,8 +25,13 @@ class TPostIdWnd final : public QDialog {
   void Button1Click();
 
   // The forum number of each section, in the order of the section list.
-  static constexpr std::array<uint8_t, 15> ForumNumbers = {3,  4,  16, 14, 15, 17, 11, 13,
-                                                           18, 19, 10, 9,  7,  6,  5};
+  static constexpr std::array<uint8_t, kForumSections.size()> ForumNumbers = [] {
+    std::array<uint8_t, kForumSections.size()> numbers{};
+    for (size_t index = 0; index < numbers.size(); ++index) {
+      numbers[index] = kForumSections[index].number;
+    }
+    return numbers;
+  }();
 
   int32_t postId = 0;
   uint32_t forumId = 0;

@@ -22,8 +22,8 @@ class CHintManager final : public QObject {
   // The popups still open go with the stack.
   ~CHintManager() override;
 
-  // Shows a popup at the next slot. `url` and `text` are Windows-1251; `picture` 0 blue,
-  // 1 yellow, 2 red.
+  // Shows a popup at the next slot. `url` and `text` are Windows-1251; `picture` is the
+  // PostEventKind whose background it shows.
   void Add(const std::string& url, const std::string& text, std::optional<uint64_t> postSerial,
            bool clickable, int picture);
   // Called by a popup that is done: it is hidden at once and destroyed once its own handler has

@@ -7,7 +7,7 @@
 #include "desktop/desktop_calls.h"
 #include "hints/Hint_manager_unit.h"
 #include "resources/pictures.h"
-#include "text/cp1251.h"
+#include "text/cp1251_qt.h"
 
 namespace {
 
@@ -97,5 +97,5 @@ void THintWnd::FormPaint() {
   painter.setFont(textFont);
   painter.setPen(Qt::black);
   painter.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-                   QString::fromStdString(Cp1251ToUtf8(text)));
+                   Cp1251ToQString(text));
 }

@@ -4,9 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-// A popup's size in pixels; every popup has it.
-inline constexpr int32_t kHintWidth = 260;
-inline constexpr int32_t kHintHeight = 148;
+#include "resources/popup_size.h"
 
 struct HintPoint {
   int32_t x = 0;

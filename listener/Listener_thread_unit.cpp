@@ -161,17 +161,9 @@ void CListenerThread::UpdatePost(PostSerial serial, CountChange change,
 
 void CListenerThread::ShowEvents() {
   for (const SPostEventInfo& event : events) {
-    switch (event.kind) {
-      case kRepliesRemoved:
-        host.ShowHint(event.url, EventText(event), event.serial, true, 1);
-        break;
-      case kNewReply:
-        host.ShowHint(event.url, EventText(event), event.serial, true, 0);
-        break;
-      case kTopicRemoved:
-        host.ShowHint({}, EventText(event), event.serial, false, 2);
-        break;
-    }
+    // A removed topic has no page to open.
+    const bool clickable = event.kind != kTopicRemoved;
+    host.ShowHint(event.url, EventText(event), event.serial, clickable, event.kind);
   }
   events.clear();
 }

@@ -4,17 +4,13 @@
 #include <list>
 #include <string>
 
-enum PostEventKind : uint8_t {
-  kRepliesRemoved = 0,
-  kNewReply = 1,
-  kTopicRemoved = 2,
-};
+#include "resources/post_event_kind.h"
 
 struct SPostEventInfo {
-  std::string name;  // the title when the event was made, Windows-1251
-  std::string url;   // the page a left click opens; empty for a removed topic
-  uint8_t kind = kNewReply;
-  uint64_t serial = 0;  // the record's serial: the user may remove it meanwhile
+  std::string name;          // the title when the event was made, Windows-1251
+  std::string url;           // the page a left click opens; empty for a removed topic
+  uint8_t kind = kNewReply;  // a PostEventKind
+  uint64_t serial = 0;       // the record's serial: the user may remove it meanwhile
   int32_t replies = 0;
   int32_t lastViewed = 0;
 };

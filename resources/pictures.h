@@ -16,9 +16,9 @@ enum class Glyph {
   SaveSettings,  // "Сохранить настройки"
 };
 
-// A popup's 260 × 148 background: 0 blue (new reply), 1 yellow (replies removed), 2 red (topic
-// removed). Any other index gives a null pixmap.
-QPixmap PopupBackground(int picture);
+// A popup's background (popup_size.h) for a change of a PostEventKind (post_event_kind.h); any
+// other value gives a null pixmap.
+QPixmap PopupBackground(int kind);
 
 // The row-state picture of a watched post: 0 green (seen), 1 yellow (news not yet seen).
 QIcon RowSign(int index);

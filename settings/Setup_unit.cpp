@@ -8,10 +8,13 @@
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstring>
 #include <mutex>
+#include <span>
 
 #include "resources/pictures.h"
-#include "text/cp1251.h"
+#include "text/cp1251_qt.h"
 #include "text/fixed_text.h"
 #include "text/whole_number.h"
 #include "ui_Setup_unit.h"
@@ -20,29 +23,68 @@ namespace {
 
 constexpr int kKeyColumn = 0;
 constexpr int kValueColumn = 1;
-constexpr int kIntervalRow = 10;
-constexpr int kPortRow = 12;
-constexpr int kPasswordRow = 14;
-constexpr int kAutoAddRow = 15;
 
-const std::array<const char*, 16> kKeys = {
-    "Адрес скрипта-чекера",
-    "Get-переменная поста для скрипта-чекера",
-    "Ключ для получения имени поста",
-    "Ключ для получения количества ответов",
-    "Адрес скрипта форума",
-    "Get-gеременная темы",
-    "Get-переменная форума",
-    "Get-переменная сессии",
-    "Get-переменная первой записи на странице",
-    "Доп. get-переменные и их значения",
-    "Интервал проверки (сек)",
-    "Прокси",
-    "Порт прокси",
-    "Логин прокси",
-    "Пароль прокси",
-    "Автоматом добавлять новые темы",
+// What a row holds, and so how it is shown and read back.
+enum class RowKind { kText, kNumber, kPassword, kPickList };
+
+// A row and the record's field behind it, by its place and width in the packed record. A number
+// that cannot be read is stored as `fallback`; the pick list has no field.
+struct SettingsRow {
+  const char* key;  // UTF-8
+  RowKind kind;
+  size_t offset = 0;
+  size_t width = 0;
+  int32_t fallback = 0;
 };
+
+#define SETUP_FIELD(name) offsetof(SSetupData, name), sizeof SSetupData::name
+
+constexpr std::array<SettingsRow, 16> kRows = {{
+    {"Адрес скрипта-чекера", RowKind::kText, SETUP_FIELD(checkerUrl)},
+    {"Get-переменная поста для скрипта-чекера", RowKind::kText, SETUP_FIELD(checkerPostVar)},
+    {"Ключ для получения имени поста", RowKind::kText, SETUP_FIELD(nameKey)},
+    {"Ключ для получения количества ответов", RowKind::kText, SETUP_FIELD(repliesKey)},
+    {"Адрес скрипта форума", RowKind::kText, SETUP_FIELD(forumUrl)},
+    {"Get-gеременная темы", RowKind::kText, SETUP_FIELD(topicVar)},  // Latin "Get-g", then Cyrillic
+    {"Get-переменная форума", RowKind::kText, SETUP_FIELD(forumVar)},
+    {"Get-переменная сессии", RowKind::kText, SETUP_FIELD(sessionVar)},
+    {"Get-переменная первой записи на странице", RowKind::kText, SETUP_FIELD(startVar)},
+    {"Доп. get-переменные и их значения", RowKind::kText, SETUP_FIELD(extraVars)},
+    {"Интервал проверки (сек)", RowKind::kNumber, SETUP_FIELD(interval), kDefaultInterval},
+    {"Прокси", RowKind::kText, SETUP_FIELD(proxyHost)},
+    {"Порт прокси", RowKind::kNumber, SETUP_FIELD(proxyPort)},
+    {"Логин прокси", RowKind::kText, SETUP_FIELD(proxyLogin)},
+    {"Пароль прокси", RowKind::kPassword, SETUP_FIELD(proxyPassword)},
+    {"Автоматом добавлять новые темы", RowKind::kPickList},
+}};
+
+#undef SETUP_FIELD
+
+constexpr int RowOf(RowKind kind) {
+  for (size_t row = 0; row < kRows.size(); ++row) {
+    if (kRows[row].kind == kind) return static_cast<int>(row);
+  }
+  return -1;
+}
+constexpr int kPasswordRow = RowOf(RowKind::kPassword);
+constexpr int kAutoAddRow = RowOf(RowKind::kPickList);
+
+// The bytes of a row's field.
+std::span<const char> Field(const SSetupData& record, const SettingsRow& row) {
+  return {reinterpret_cast<const char*>(&record) + row.offset, row.width};
+}
+std::span<char> Field(SSetupData& record, const SettingsRow& row) {
+  return {reinterpret_cast<char*>(&record) + row.offset, row.width};
+}
+
+int32_t NumberField(const SSetupData& record, const SettingsRow& row) {
+  int32_t number;
+  std::memcpy(&number, Field(record, row).data(), sizeof number);
+  return number;
+}
+void StoreNumberField(SSetupData& record, const SettingsRow& row, int32_t number) {
+  std::memcpy(Field(record, row).data(), &number, sizeof number);
+}
 
 // The password row keeps the password here; its shown text is only the mask.
 constexpr int kPasswordRole = Qt::UserRole;
@@ -50,31 +92,6 @@ constexpr int kPasswordRole = Qt::UserRole;
 // the password in effect, which may still be on its way from the store.
 constexpr int kTypedRole = Qt::UserRole + 1;
 constexpr int kMaskLength = 8;
-
-// Every plain text row with its field (the password row is apart). The record is packed, but char
-// arrays have alignment 1, so the references are sound.
-template <typename Record, typename Visit>
-void ForEachTextRow(Record& record, Visit&& visit) {
-  visit(0, record.checkerUrl);
-  visit(1, record.checkerPostVar);
-  visit(2, record.nameKey);
-  visit(3, record.repliesKey);
-  visit(4, record.forumUrl);
-  visit(5, record.topicVar);
-  visit(6, record.forumVar);
-  visit(7, record.sessionVar);
-  visit(8, record.startVar);
-  visit(9, record.extraVars);
-  visit(11, record.proxyHost);
-  visit(13, record.proxyLogin);
-}
-
-QString Shown(const std::string& cp1251) {
-  return QString::fromStdString(Cp1251ToUtf8(cp1251));
-}
-std::string Typed(const QString& text) {
-  return Utf8ToCp1251(text.toStdString());
-}
 
 // The same number of mask characters for every password, so not even its length shows.
 QString Mask(const QString& password) {
@@ -167,11 +184,11 @@ TSetupWnd::~TSetupWnd() {
 // and need nothing for it here.
 void TSetupWnd::FormCreate() {
   QTableWidget& table = *ui->ValueListEditor1;
-  table.setRowCount(static_cast<int>(kKeys.size()));
+  table.setRowCount(static_cast<int>(kRows.size()));
   table.horizontalHeader()->setHighlightSections(false);
   table.verticalHeader()->setDefaultSectionSize(table.fontMetrics().height() + 6);
   for (int row = 0; row < table.rowCount(); ++row) {
-    auto* key = new QTableWidgetItem(QString::fromUtf8(kKeys[row]));
+    auto* key = new QTableWidgetItem(QString::fromUtf8(kRows[row].key));
     key->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     table.setItem(row, kKeyColumn, key);
     auto* value = new QTableWidgetItem;
@@ -219,29 +236,49 @@ void TSetupWnd::SetupToTable() {
 
 void TSetupWnd::ShowRecord(const SSetupData& record) {
   QTableWidget& table = *ui->ValueListEditor1;
-  ForEachTextRow(record, [&table](int row, const auto& field) {
-    table.item(row, kValueColumn)->setText(Shown(FieldText(field)));
-  });
-  SetPassword(*table.item(kPasswordRow, kValueColumn), Shown(FieldText(record.proxyPassword)));
-  // Both numbers show as unsigned, so an interval of -1 reads 4294967295.
-  table.item(kIntervalRow, kValueColumn)->setText(QString::number(uint32_t(record.interval)));
-  table.item(kPortRow, kValueColumn)->setText(QString::number(uint32_t(record.proxyPort)));
+  for (int row = 0; row < table.rowCount(); ++row) {
+    const SettingsRow& setting = kRows[row];
+    QTableWidgetItem& value = *table.item(row, kValueColumn);
+    switch (setting.kind) {
+      case RowKind::kText:
+        value.setText(Cp1251ToQString(FieldText(Field(record, setting))));
+        break;
+      case RowKind::kNumber:
+        // Numbers show as unsigned, so an interval of -1 reads 4294967295.
+        value.setText(QString::number(uint32_t(NumberField(record, setting))));
+        break;
+      case RowKind::kPassword:
+        SetPassword(value, Cp1251ToQString(FieldText(Field(record, setting))));
+        break;
+      case RowKind::kPickList:
+        break;
+    }
+  }
 }
 
 void TSetupWnd::TableToSetup() {
   const QTableWidget& table = *ui->ValueListEditor1;
-  const auto value = [&table](int row) { return table.item(row, kValueColumn); };
   std::lock_guard lock(access.lock);
-  ForEachTextRow(access.setup, [&value](int row, auto& field) {
-    StoreField(field, TrimBlanks(Typed(value(row)->text())));
-  });
-  if (value(kPasswordRow)->data(kTypedRole).toBool()) {
-    const QString password = value(kPasswordRow)->data(kPasswordRole).toString();
-    StoreField(access.setup.proxyPassword, TrimBlanks(Typed(password)));
-    MarkPasswordChanged(*access.password);
+  for (int row = 0; row < table.rowCount(); ++row) {
+    const SettingsRow& setting = kRows[row];
+    const QTableWidgetItem& value = *table.item(row, kValueColumn);
+    switch (setting.kind) {
+      case RowKind::kText:
+        StoreField(Field(access.setup, setting), TrimBlanks(QStringToCp1251(value.text())));
+        break;
+      case RowKind::kNumber:
+        // Read untrimmed: a blank after the digits makes no number.
+        StoreNumberField(access.setup, setting,
+                         ReadWholeNumber(QStringToCp1251(value.text())).value_or(setting.fallback));
+        break;
+      case RowKind::kPassword:
+        if (!value.data(kTypedRole).toBool()) break;
+        StoreField(Field(access.setup, setting),
+                   TrimBlanks(QStringToCp1251(value.data(kPasswordRole).toString())));
+        MarkPasswordChanged(*access.password);
+        break;
+      case RowKind::kPickList:
+        break;
+    }
   }
-  // Numbers are read untrimmed: a blank after the digits makes no number.
-  access.setup.interval =
-      ReadWholeNumber(Typed(value(kIntervalRow)->text())).value_or(kDefaultInterval);
-  access.setup.proxyPort = ReadWholeNumber(Typed(value(kPortRow)->text())).value_or(0);
 }

@@ -12,7 +12,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include "text/cp1251.h"
+#include "text/cp1251_qt.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ StoredPassword Outcome(const QKeychain::Job& job) {
 
 std::string Password(const QKeychain::Job& job) {
   const auto& read = static_cast<const QKeychain::ReadPasswordJob&>(job);
-  return Utf8ToCp1251(read.textData().toStdString());
+  return QStringToCp1251(read.textData());
 }
 
 }  // namespace
@@ -119,7 +119,7 @@ void KeychainStore::Remove(ChangeDone done) {
 
 void KeychainStore::WriteEntry(const QString& key, const std::string& password, ChangeDone done) {
   auto* job = new QKeychain::WritePasswordJob(kService);
-  job->setTextData(QString::fromStdString(Cp1251ToUtf8(password)));
+  job->setTextData(Cp1251ToQString(password));
   ChangeEntry(job, key, std::move(done));
 }
 

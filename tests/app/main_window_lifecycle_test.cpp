@@ -113,6 +113,11 @@ TEST_F(MainWindowTest, AFirstStartWritesTheDefaultSettingsSilently) {
   EXPECT_TRUE(messages.empty());
 }
 
+TEST_F(MainWindowTest, TheCaptionNamesTheProgramAndItsVersion) {
+  wnd = std::make_unique<TmainWnd>(passwords);
+  EXPECT_EQ(wnd->windowTitle(), "Темоскоп v.0.4");
+}
+
 TEST_F(MainWindowTest, SettingsThatCannotBeWrittenEndTheStart) {
   FileSizeLimit fullDisk(100);
   wnd = std::make_unique<TmainWnd>(passwords);

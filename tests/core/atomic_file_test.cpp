@@ -9,10 +9,11 @@
 #include <filesystem>
 #include <thread>
 
-#include "records/posts_file.h"
 #include "file_size_limit.h"
 #include "folder_listing.h"
+#include "records/posts_file.h"
 #include "records/setup_file.h"
+#include "records/whole_file.h"
 #include "support/memory_password_store.h"
 #include "support/temp_dir.h"
 
@@ -228,6 +229,19 @@ TEST(AtomicSaveConcurrency, TwoSaversNeverLeaveATornFileForAReader) {
   EXPECT_EQ(torn, 0) << "of " << reads << " reads";
   EXPECT_EQ(failedSaves, 0);
   EXPECT_EQ(FolderListing(dir.path()), std::set<std::string>{"posts.dat"});
+}
+
+// Text-mode reading or a stop at the first zero byte would lose data; a missing file is no
+// file, not an empty one.
+TEST(WholeFile, EveryByteOrNothing) {
+  TempDir dir;
+  std::string bytes;
+  for (int byte = 0; byte < 256; ++byte) bytes += static_cast<char>(byte);
+  WriteBytes(dir.File("bytes"), bytes);
+  EXPECT_EQ(ReadWholeFile(dir.File("bytes")), bytes);
+  WriteBytes(dir.File("empty"), "");
+  EXPECT_EQ(ReadWholeFile(dir.File("empty")), std::string());
+  EXPECT_EQ(ReadWholeFile(dir.File("missing")), std::nullopt);
 }
 
 }  // namespace

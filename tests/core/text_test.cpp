@@ -79,6 +79,29 @@ TEST(WholeNumber, HugeRunOfDigitsIsNotANumber) {
   EXPECT_EQ(ReadWholeNumber(std::string(20 << 20, '7')), std::nullopt);
 }
 
+// The checker's inputs take only what std::from_chars takes, over the whole text.
+class Decimal : public testing::TestWithParam<NumberCase> {};
+
+TEST_P(Decimal, ReadsTheWholeTextOrNothing) {
+  EXPECT_EQ(ReadDecimal<int32_t>(GetParam().text), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Decimal,
+    testing::Values(NumberCase{"17", 17}, NumberCase{"-5", -5}, NumberCase{"007", 7},
+                    NumberCase{"-2147483648", INT32_MIN}, NumberCase{"2147483647", INT32_MAX},
+                    NumberCase{"2147483648", std::nullopt}, NumberCase{" 17", std::nullopt},
+                    NumberCase{"17 ", std::nullopt}, NumberCase{"+5", std::nullopt},
+                    NumberCase{"0x1F", std::nullopt}, NumberCase{"$1F", std::nullopt},
+                    NumberCase{"1.5", std::nullopt}, NumberCase{"", std::nullopt},
+                    NumberCase{"-", std::nullopt}));
+
+TEST(Decimal, FractionsForAFloatingType) {
+  EXPECT_EQ(ReadDecimal<double>("0.5"), 0.5);
+  EXPECT_EQ(ReadDecimal<double>("2"), 2.0);
+  EXPECT_EQ(ReadDecimal<double>("0.5s"), std::nullopt);
+}
+
 TEST(DayCount, FormatsLikeTheListColumn) {
   EXPECT_EQ(FormatDayCount(38416.379895833333), "2005-03-05 09:07:03");
   EXPECT_EQ(FormatDayCount(0.0), "1899-12-30 00:00:00");

@@ -4,8 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
+
+#include "records/whole_file.h"
 
 TempDir::TempDir() {
   char pattern[] = "/tmp/temoscope-test-XXXXXX";
@@ -22,8 +23,7 @@ TempDir::~TempDir() {
 }
 
 std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return ReadWholeFile(path).value_or(std::string());
 }
 
 void WriteBytes(const std::string& path, std::string_view bytes) {
