@@ -1,0 +1,66 @@
+#include "records/posts_writer.h"
+
+#include <utility>
+
+PostsWriter::PostsWriter(Notify notify, WriteFunction write, std::chrono::milliseconds pause)
+    : notify(std::move(notify)), write(std::move(write)), pause(pause), thread([this] { Run(); }) {}
+
+PostsWriter::~PostsWriter() {
+  {
+    std::lock_guard lock(mutex);
+    stopping = true;
+  }
+  changed.notify_all();
+  thread.join();
+}
+
+void PostsWriter::Request(std::string snapshot) {
+  {
+    std::lock_guard lock(mutex);
+    if (snapshot.empty() && waiting) return;
+    waiting = std::move(snapshot);
+  }
+  changed.notify_all();
+}
+
+std::optional<PostsWriteResult> PostsWriter::Flush() {
+  std::unique_lock lock(mutex);
+  if (!Idle()) hurry = true;
+  changed.notify_all();
+  changed.wait(lock, [this] { return Idle(); });
+  return std::exchange(result, std::nullopt);
+}
+
+std::optional<PostsWriteResult> PostsWriter::TakeResult() {
+  std::lock_guard lock(mutex);
+  return std::exchange(result, std::nullopt);
+}
+
+uint64_t PostsWriter::Writes() const {
+  std::lock_guard lock(mutex);
+  return writes;
+}
+
+void PostsWriter::Run() {
+  std::unique_lock lock(mutex);
+  for (;;) {
+    changed.wait(lock, [this] { return waiting || stopping; });
+    if (!waiting) return;
+    changed.wait_for(lock, pause, [this] { return hurry || stopping; });
+    const std::string snapshot = std::move(*waiting);
+    waiting.reset();
+    writing = true;
+    lock.unlock();
+    PostsWriteResult written;
+    written.code = write(snapshot, &written.why);
+    lock.lock();
+    writing = false;
+    ++writes;
+    result = std::move(written);
+    if (Idle()) hurry = false;
+    changed.notify_all();
+    lock.unlock();
+    notify();
+    lock.lock();
+  }
+}
