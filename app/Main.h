@@ -12,6 +12,7 @@
 
 #include "listener/http_client.h"
 #include "listener/listener_host.h"
+#include "records/posts_writer.h"
 #include "settings/setup_file.h"
 
 class CListenerThread;
@@ -50,6 +51,8 @@ class TmainWnd final : public QMainWindow, public ListenerHost {
   int TrayFrame() const { return trayFrame; }
   bool TrayTimerActive() const { return trayTimer.isActive(); }
   bool SaveRetryPending() const { return saveRetry.isActive(); }
+  // Waits until the saves asked for so far are on the disk and shows how they went.
+  void WaitForSaves();
   // Follows a tray that appears or goes while the program runs: with a tray the window hides
   // into it, without one it keeps a taskbar button and "Выход" in its menu bar.
   void ApplyTrayPresence(bool present);
@@ -80,6 +83,8 @@ class TmainWnd final : public QMainWindow, public ListenerHost {
   bool FormCreate();
   void FormClose();
   void FinishExit();
+  void SaveWritten();
+  void ShowSaveResult(const PostsWriteResult& result);
   void CloseModals();
   bool Running() const { return life == Life::kRunning; }
   // Runs a request of the add command off the window's thread; the window keeps painting and an
@@ -130,6 +135,7 @@ class TmainWnd final : public QMainWindow, public ListenerHost {
   };
   std::deque<PendingHint> pendingHints;  // the popups of a pass, released 250 ms apart
   QTimer hintSpacing;
+  std::unique_ptr<PostsWriter> postsWriter;  // from start-up to the last save at exit
   bool saveFailed = false;
   QTimer saveRetry;
 

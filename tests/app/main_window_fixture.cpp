@@ -5,8 +5,8 @@
 #include <fstream>
 
 #include "app/desktop_calls.h"
-#include "records/posts_file.h"
 #include "hints/Hint_manager_unit.h"
+#include "records/posts_file.h"
 #include "resources/pictures.h"
 #include "settings/setup_file.h"
 #include "text/cp1251.h"
@@ -25,7 +25,8 @@ SPostInfo Record(uint32_t postId, const std::string& name, int32_t replies, int3
   return record;
 }
 
-std::vector<SPostInfo> LoadRecords() {
+std::vector<SPostInfo> MainWindowTest::LoadRecords() {
+  if (wnd) wnd->WaitForSaves();
   PostList posts;
   EXPECT_EQ(LoadPosts(posts), kPostsDone);
   std::vector<SPostInfo> records;
@@ -93,6 +94,7 @@ void MainWindowTest::WritePosts(const std::vector<SPostInfo>& records) {
 }
 
 bool MainWindowTest::FileHolds(const std::vector<SPostInfo>& records) {
+  if (wnd) wnd->WaitForSaves();
   return ReadBytes(dir.File("posts.dat")) == RecordBytes(records);
 }
 
