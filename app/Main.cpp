@@ -325,7 +325,8 @@ void TmainWnd::ShowUnviewed(WatchedPost& post) {
 
 // Only the copy of the records is made here; the writer's thread writes it.
 void TmainWnd::SavePosts() {
-  if (postsWriter) postsWriter->Request(PostsSnapshot(watch.PostsLock, watch.Posts));
+  if (!postsWriter) return;
+  postsWriter->Request(PostsSnapshot(watch.PostsLock, watch.Posts, postsWriter->SpareBuffer()));
 }
 
 void TmainWnd::WaitForSaves() {

@@ -39,17 +39,17 @@ int LoadPosts(PostList& posts) {
   return result;
 }
 
-std::string PostsSnapshot(std::mutex& postsLock, const PostList& posts) {
-  std::string bytes;
+std::string PostsSnapshot(std::mutex& postsLock, const PostList& posts, std::string buffer) {
+  buffer.clear();
   std::lock_guard lock(postsLock);
-  bytes.reserve(posts.size() * sizeof(SPostInfo));
+  buffer.reserve(posts.size() * sizeof(SPostInfo));
   for (const auto& post : posts) {
     if (!post) continue;
     SPostInfo record = post->info;
     record.item = 0;
-    bytes.append(reinterpret_cast<const char*>(&record), sizeof record);
+    buffer.append(reinterpret_cast<const char*>(&record), sizeof record);
   }
-  return bytes;
+  return buffer;
 }
 
 int WritePostsFile(std::string_view snapshot, std::string* error) {

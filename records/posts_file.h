@@ -19,8 +19,9 @@ enum PostsFileResult {
 int LoadPosts(PostList& posts);
 
 // The bytes posts.dat would hold, taken under the lock: a copy of the records, nothing more, so
-// that the file can be written while others go on with the list.
-std::string PostsSnapshot(std::mutex& postsLock, const PostList& posts);
+// that the file can be written while others go on with the list. They go into `buffer`, whose
+// memory is reused: memory the process has not touched yet costs more than the copy.
+std::string PostsSnapshot(std::mutex& postsLock, const PostList& posts, std::string buffer = {});
 
 // Replaces posts.dat in the current directory with `snapshot`, atomically. An empty snapshot
 // leaves the file as it is. When it cannot, `error` (if given) says why.

@@ -14,10 +14,19 @@ PostsWriter::~PostsWriter() {
   thread.join();
 }
 
+std::string PostsWriter::SpareBuffer() {
+  std::lock_guard lock(mutex);
+  if (spares.empty()) return {};
+  std::string buffer = std::move(spares.back());
+  spares.pop_back();
+  return buffer;
+}
+
 void PostsWriter::Request(std::string snapshot) {
   {
     std::lock_guard lock(mutex);
     if (snapshot.empty() && waiting) return;
+    if (waiting) spares.push_back(std::move(*waiting));
     waiting = std::move(snapshot);
   }
   changed.notify_all();
@@ -47,7 +56,7 @@ void PostsWriter::Run() {
     changed.wait(lock, [this] { return waiting || stopping; });
     if (!waiting) return;
     changed.wait_for(lock, pause, [this] { return hurry || stopping; });
-    const std::string snapshot = std::move(*waiting);
+    std::string snapshot = std::move(*waiting);
     waiting.reset();
     writing = true;
     lock.unlock();
@@ -56,6 +65,7 @@ void PostsWriter::Run() {
     lock.lock();
     writing = false;
     ++writes;
+    spares.push_back(std::move(snapshot));
     result = std::move(written);
     if (Idle()) hurry = false;
     changed.notify_all();

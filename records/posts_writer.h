@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "records/posts_file.h"
 
@@ -33,6 +34,8 @@ class PostsWriter final {
   PostsWriter(const PostsWriter&) = delete;
   PostsWriter& operator=(const PostsWriter&) = delete;
 
+  // Memory for the next snapshot: a buffer written or replaced before, or an empty one.
+  std::string SpareBuffer();
   // Hands over the bytes of the records as they are now (PostsSnapshot). An empty snapshot does
   // not replace one that waits: the empty list is never written, so the file keeps what the list
   // last held.
@@ -55,6 +58,9 @@ class PostsWriter final {
   mutable std::mutex mutex;
   std::condition_variable changed;
   std::optional<std::string> waiting;
+  // Kept for reuse: at most three, as many as a burst has in hand at once (one filled, one
+  // waiting, one written).
+  std::vector<std::string> spares;
   bool writing = false;
   bool hurry = false;  // someone waits for the disk: no pause
   bool stopping = false;

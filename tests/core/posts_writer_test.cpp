@@ -17,8 +17,8 @@ namespace {
 using std::chrono::hours;
 using std::chrono::milliseconds;
 
-// The snapshot of `count` records whose titles are filled with `fill`.
-std::string Snapshot(size_t count, char fill) {
+// The snapshot of `count` records whose titles are filled with `fill`, made in `buffer`.
+std::string Snapshot(size_t count, char fill, std::string buffer = {}) {
   PostList posts;
   for (size_t i = 0; i < count; ++i) {
     auto post = std::make_unique<WatchedPost>();
@@ -27,10 +27,11 @@ std::string Snapshot(size_t count, char fill) {
     posts.push_back(std::move(post));
   }
   std::mutex lock;
-  return PostsSnapshot(lock, posts);
+  return PostsSnapshot(lock, posts, std::move(buffer));
 }
 
-// The real write, held at its start until released; it keeps every snapshot it was given.
+// The real write, held at its start until released; it keeps every snapshot it was given, and
+// notes one that changed while it was held.
 class HeldWrite {
  public:
   PostsWriter::WriteFunction Function() {
@@ -40,9 +41,14 @@ class HeldWrite {
         written.emplace_back(snapshot);
         changed.notify_all();
         changed.wait(lock, [this] { return released; });
+        if (snapshot != written.back()) changedWhileHeld = true;
       }
       return WritePostsFile(snapshot, error);
     };
+  }
+  bool ChangedWhileHeld() {
+    std::lock_guard lock(mutex);
+    return changedWhileHeld;
   }
   void WaitUntilWriting(size_t count) {
     std::unique_lock lock(mutex);
@@ -62,6 +68,7 @@ class HeldWrite {
   std::mutex mutex;
   std::condition_variable changed;
   bool released = false;
+  bool changedWhileHeld = false;
   std::vector<std::string> written;
 };
 
@@ -71,10 +78,13 @@ TEST(PostsWriter, RequestsWhileAWriteIsUnderWayBecomeOneWriteOfTheNewest) {
   PostsWriter writer([] {}, held.Function(), milliseconds(0));
   writer.Request(Snapshot(2, 'a'));
   held.WaitUntilWriting(1);
-  for (char fill = 'b'; fill <= 'z'; ++fill) writer.Request(Snapshot(2, fill));
+  for (char fill = 'b'; fill <= 'z'; ++fill) {
+    writer.Request(Snapshot(2, fill, writer.SpareBuffer()));
+  }
   held.Release();
   writer.Flush();
   EXPECT_EQ(held.Written(), (std::vector<std::string>{Snapshot(2, 'a'), Snapshot(2, 'z')}));
+  EXPECT_FALSE(held.ChangedWhileHeld()) << "a buffer in use was handed out again";
   EXPECT_EQ(writer.Writes(), 2u);
   EXPECT_EQ(ReadBytes(dir.File("posts.dat")), Snapshot(2, 'z'));
 }
