@@ -2,6 +2,12 @@
 
 #include <utility>
 
+namespace {
+
+constexpr size_t kSpares = 3;
+
+}  // namespace
+
 PostsWriter::PostsWriter(Notify notify, WriteFunction write, std::chrono::milliseconds pause)
     : notify(std::move(notify)), write(std::move(write)), pause(pause), thread([this] { Run(); }) {}
 
@@ -26,7 +32,7 @@ void PostsWriter::Request(std::string snapshot) {
   {
     std::lock_guard lock(mutex);
     if (snapshot.empty() && waiting) return;
-    if (waiting) spares.push_back(std::move(*waiting));
+    if (waiting) KeepSpare(std::move(*waiting));
     waiting = std::move(snapshot);
   }
   changed.notify_all();
@@ -50,6 +56,10 @@ uint64_t PostsWriter::Writes() const {
   return writes;
 }
 
+void PostsWriter::KeepSpare(std::string buffer) {
+  if (spares.size() < kSpares) spares.push_back(std::move(buffer));
+}
+
 void PostsWriter::Run() {
   std::unique_lock lock(mutex);
   for (;;) {
@@ -65,7 +75,7 @@ void PostsWriter::Run() {
     lock.lock();
     writing = false;
     ++writes;
-    spares.push_back(std::move(snapshot));
+    KeepSpare(std::move(snapshot));
     result = std::move(written);
     if (Idle()) hurry = false;
     changed.notify_all();

@@ -51,6 +51,7 @@ class PostsWriter final {
  private:
   void Run();
   bool Idle() const { return !waiting && !writing; }
+  void KeepSpare(std::string buffer);  // the caller holds the mutex
 
   const Notify notify;
   const WriteFunction write;
@@ -58,8 +59,8 @@ class PostsWriter final {
   mutable std::mutex mutex;
   std::condition_variable changed;
   std::optional<std::string> waiting;
-  // Kept for reuse: at most three, as many as a burst has in hand at once (one filled, one
-  // waiting, one written).
+  // Kept for reuse: as many as a burst has in hand at once (one filled, one waiting, one
+  // written), no more.
   std::vector<std::string> spares;
   bool writing = false;
   bool hurry = false;  // someone waits for the disk: no pause
