@@ -31,8 +31,12 @@ std::string PostsWriter::SpareBuffer() {
 void PostsWriter::Request(std::string snapshot) {
   {
     std::lock_guard lock(mutex);
-    if (snapshot.empty() && waiting) return;
-    if (waiting) KeepSpare(std::move(*waiting));
+    if (waiting) {
+      // The writer takes the newest once its pause or its write is over: no need to wake it.
+      if (!snapshot.empty()) std::swap(*waiting, snapshot);
+      KeepSpare(std::move(snapshot));
+      return;
+    }
     waiting = std::move(snapshot);
   }
   changed.notify_all();
