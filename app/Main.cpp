@@ -1,7 +1,5 @@
 #include "app/Main.h"
 
-#include <qpa/qplatformnativeinterface.h>
-
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -11,13 +9,13 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QStatusBar>
+#include <QSystemTrayIcon>
 #include <QThread>
 #include <utility>
 
-#include "app/desktop_calls.h"
 #include "app/post_row_text.h"
+#include "desktop/desktop_calls.h"
 #include "dialogs/Postid_unit.h"
-#include "hints/Hint_manager_unit.h"
 #include "listener/Listener_thread_unit.h"
 #include "records/posts_file.h"
 #include "resources/pictures.h"
@@ -46,11 +44,23 @@ TmainWnd::TmainWnd(PasswordStore& passwords, QWidget* parent)
   Http.SetStopCheck([this] { return exitRequested.load(); });
   if (!FormCreate()) return;
   life = Life::kRunning;
-  PostIdWnd = std::make_unique<TPostIdWnd>(this);
-  SetupWnd = std::make_unique<TSetupWnd>(setupAccess, this);
-  connect(SetupWnd.get(), &TSetupWnd::StoreFailed, this,
-          [this](const QString& message) { statusBar()->showMessage(message); });
   ConnectCommands();
+}
+
+// The dialogs are made when first opened: most runs never open them, and a tray program should
+// not carry their widgets all day.
+TPostIdWnd& TmainWnd::AddDialog() {
+  if (!PostIdWnd) PostIdWnd = std::make_unique<TPostIdWnd>(this);
+  return *PostIdWnd;
+}
+
+TSetupWnd& TmainWnd::SettingsWindow() {
+  if (!SetupWnd) {
+    SetupWnd = std::make_unique<TSetupWnd>(setupAccess, this);
+    connect(SetupWnd.get(), &TSetupWnd::StoreFailed, this,
+            [this](const QString& message) { statusBar()->showMessage(message); });
+  }
+  return *SetupWnd;
 }
 
 TmainWnd::~TmainWnd() {
@@ -88,7 +98,7 @@ bool TmainWnd::FormCreate() {
     ui->ListView1->addTopLevelItems(rows);
   }
   MakeTrayIcon();
-  HintStack.SetViewedHandler([this](PostSerial serial) { PostViewed(serial); });
+  connect(&hintStack, &CHintManager::Viewed, this, &TmainWnd::PostViewed);
   hintSpacing.setSingleShot(true);
   hintSpacing.setInterval(kHintSpacingMs);
   connect(&hintSpacing, &QTimer::timeout, this, &TmainWnd::ShowNextHint);
@@ -123,38 +133,24 @@ void TmainWnd::MakeColumns() {
 }
 
 void TmainWnd::MakeTrayIcon() {
-  ImageList1 = TrayAnimationFrames();
-  ImageList2 = {QuietTrayIcon()};
   PopupMenu1 = new QMenu(this);
   N1 = PopupMenu1->addAction(QStringLiteral("Выход"));
   connect(N1, &QAction::triggered, this, &TmainWnd::N1Click);
-  TrayIcon2 = new QSystemTrayIcon(ImageList2.front(), this);
-  TrayIcon2->setToolTip(QStringLiteral("Щёлкните мышкой, чтобы открыть темоскоп"));
-  TrayIcon2->setContextMenu(PopupMenu1);
-  connect(TrayIcon2, &QSystemTrayIcon::activated, this, &TmainWnd::TrayIcon2MouseUp);
-  // The timer runs only while the set moves: a quiet tray program must not wake ten times a second.
-  trayTimer.setInterval(100);
-  connect(&trayTimer, &QTimer::timeout, this, &TmainWnd::AnimateTray);
-  // A panel may start after the program (at login) or quit while it runs. The X11 platform says
-  // so; Qt's tray icon does not pass it on.
-  QObject* platform = QGuiApplication::platformNativeInterface();
-  if (platform && platform->metaObject()->indexOfSignal("systemTrayWindowChanged(QScreen*)") >= 0) {
-    connect(platform, SIGNAL(systemTrayWindowChanged(QScreen*)), this, SLOT(TrayChanged()));
-  }
+  tray = std::make_unique<TrayIcon>(PopupMenu1, this);
+  connect(tray.get(), &TrayIcon::Clicked, this, &TmainWnd::TrayIcon2MouseUp);
+  connect(tray.get(), &TrayIcon::PresenceChanged, this, [this](bool present) {
+    if (Running()) ApplyTrayPresence(present);
+  });
   ApplyTrayPresence(QSystemTrayIcon::isSystemTrayAvailable());
-}
-
-void TmainWnd::TrayChanged() {
-  if (Running()) ApplyTrayPresence(QSystemTrayIcon::isSystemTrayAvailable());
 }
 
 void TmainWnd::ApplyTrayPresence(bool present) {
   const bool shown = isVisible();
   trayPresent = present;
   setWindowFlag(Qt::Tool, present);  // in the tray: no taskbar button
-  TrayIcon2->hide();
+  tray->SetVisible(false);
   if (present) {
-    TrayIcon2->show();  // docks in the tray that is there now
+    tray->SetVisible(true);  // docks in the tray that is there now
     ui->MainMenu1->removeAction(N1);
     if (shown) show();
   } else {
@@ -162,11 +158,6 @@ void TmainWnd::ApplyTrayPresence(bool present) {
     ui->MainMenu1->addAction(N1);
     if (Running()) showNormal();
   }
-}
-
-void TmainWnd::AnimateTray() {
-  trayFrame = (trayFrame + 1) % trayIcons->size();
-  TrayIcon2->setIcon(trayIcons->at(trayFrame));
 }
 
 void TmainWnd::TrayIcon2MouseUp() {
@@ -182,16 +173,7 @@ void TmainWnd::UpdateTrayIcon() {
     std::lock_guard lock(watch.PostsLock);
     for (const auto& post : watch.Posts) anyUnviewed |= post && post->info.unviewed;
   }
-  const QList<QIcon>* wanted = anyUnviewed ? &ImageList1 : &ImageList2;
-  if (wanted == trayIcons) return;  // a running animation is not restarted
-  trayFrame = 0;
-  trayIcons = wanted;
-  TrayIcon2->setIcon(trayIcons->front());
-  if (trayIcons->size() > 1) {
-    trayTimer.start();
-  } else {
-    trayTimer.stop();
-  }
+  if (tray) tray->ShowNews(anyUnviewed);
 }
 
 void TmainWnd::closeEvent(QCloseEvent* event) {
@@ -238,8 +220,7 @@ void TmainWnd::RequestExit(ExitCause cause) {
   exitCause = cause;
   exitRequested = true;
   hide();
-  if (TrayIcon2) TrayIcon2->hide();
-  trayTimer.stop();
+  tray.reset();
   // Their records are saved already; showing them would only hold up the end.
   pendingHints.clear();
   hintSpacing.stop();
@@ -273,7 +254,7 @@ void TmainWnd::FinishExit() {
 void TmainWnd::FormClose() {
   if (life == Life::kStarting || life == Life::kEnded) return;
   life = Life::kExiting;
-  trayTimer.stop();
+  tray.reset();
   Listener->StopAndWait();
   Listener.reset();
   postsWriter.reset();  // its last write lands before the final one, never after it
@@ -288,8 +269,6 @@ void TmainWnd::FormClose() {
     exitCode = 0;
   }
   watch.Posts.clear();
-  if (TrayIcon2) TrayIcon2->hide();
-  HintStack.SetViewedHandler(nullptr);
   life = Life::kEnded;
 }
 
@@ -365,7 +344,7 @@ void TmainWnd::ShowNextHint() {
   if (pendingHints.empty()) return;
   const PendingHint hint = std::move(pendingHints.front());
   pendingHints.pop_front();
-  HintStack.Add(hint.url, hint.text, hint.post, hint.clickable, hint.picture);
+  hintStack.Add(hint.url, hint.text, hint.post, hint.clickable, hint.picture);
   hintSpacing.start();  // the next popup, also one of a later pass, waits its turn
 }
 

@@ -4,16 +4,17 @@
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <atomic>
 #include <deque>
 #include <memory>
 
+#include "app/tray_icon.h"
+#include "hints/Hint_manager_unit.h"
 #include "listener/http_client.h"
 #include "listener/listener_host.h"
 #include "records/posts_writer.h"
-#include "settings/setup_file.h"
+#include "records/setup_file.h"
 
 class CListenerThread;
 class QMenu;
@@ -47,12 +48,13 @@ class TmainWnd final : public QMainWindow, public ListenerHost {
   // saved. Safe to call at any moment, any number of times.
   void RequestExit(ExitCause cause);
   void N1Click() { RequestExit(ExitCause::kMenu); }
-  bool TrayAnimating() const { return trayIcons == &ImageList1; }
-  int TrayFrame() const { return trayFrame; }
-  bool TrayTimerActive() const { return trayTimer.isActive(); }
+  bool TrayAnimating() const { return tray && tray->Animating(); }
+  int TrayFrame() const { return tray ? tray->Frame() : 0; }
+  bool TrayTimerActive() const { return tray && tray->TimerActive(); }
   bool SaveRetryPending() const { return saveRetry.isActive(); }
   // Waits until the saves asked for so far are on the disk and shows how they went.
   void WaitForSaves();
+  CHintManager& HintStack() { return hintStack; }
   // Follows a tray that appears or goes while the program runs: with a tray the window hides
   // into it, without one it keeps a taskbar button and "Выход" in its menu bar.
   void ApplyTrayPresence(bool present);
@@ -70,9 +72,6 @@ class TmainWnd final : public QMainWindow, public ListenerHost {
  signals:
   // The exit path has run: the listener has ended and the posts are saved (or could not be).
   void Finished(int exitCode);
-
- private slots:
-  void TrayChanged();
 
  protected:
   void closeEvent(QCloseEvent* event) override;  // the close query
@@ -94,7 +93,8 @@ class TmainWnd final : public QMainWindow, public ListenerHost {
   void MakeColumns();
   void MakeTrayIcon();
   void ConnectCommands();
-  void AnimateTray();
+  TPostIdWnd& AddDialog();
+  TSetupWnd& SettingsWindow();
   void TrayIcon2MouseUp();
   void AddPostRow(WatchedPost& post);
   QTreeWidgetItem* MakePostRow(WatchedPost& post);
@@ -133,20 +133,16 @@ class TmainWnd final : public QMainWindow, public ListenerHost {
     bool clickable;
     int picture;
   };
+  CHintManager hintStack;
   std::deque<PendingHint> pendingHints;  // the popups of a pass, released 250 ms apart
-  QTimer hintSpacing;
+  QTimer hintSpacing{this};
   std::unique_ptr<PostsWriter> postsWriter;  // from start-up to the last save at exit
   bool saveFailed = false;
-  QTimer saveRetry;
+  QTimer saveRetry{this};
 
-  QSystemTrayIcon* TrayIcon2 = nullptr;
+  std::unique_ptr<TrayIcon> tray;  // gone once the exit begins
   QMenu* PopupMenu1 = nullptr;
   QAction* N1 = nullptr;
   bool trayPresent = false;
-  QList<QIcon> ImageList1;  // the turning sign: some post has news
-  QList<QIcon> ImageList2;  // the magnifying glass: all quiet
   QList<QIcon> ImageList3;  // the row signs: green, yellow while news are unseen
-  const QList<QIcon>* trayIcons = &ImageList2;
-  int trayFrame = 0;
-  QTimer trayTimer;
 };

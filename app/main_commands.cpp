@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "app/Main.h"
-#include "app/desktop_calls.h"
+#include "desktop/desktop_calls.h"
 #include "app/post_row_text.h"
 #include "dialogs/Postid_unit.h"
 #include "listener/checker_request.h"
@@ -69,12 +69,13 @@ std::string TmainWnd::GetAside(const std::string& url) {
 // After every dialog, message and request below the program may be exiting: then nothing is
 // added, removed or shown.
 void TmainWnd::BitBtn1Click() {
-  if (!PostIdWnd->Execute() || !Running()) return;
+  TPostIdWnd& dialog = AddDialog();
+  if (!dialog.Execute() || !Running()) return;
   auto post = std::make_unique<WatchedPost>();
   SPostInfo& info = post->info;
-  info.forumId = PostIdWnd->forumId;
-  info.postId = static_cast<uint32_t>(PostIdWnd->postId);
-  const QString missing = QStringLiteral("Пост с ID=%1 не существует!").arg(PostIdWnd->postId);
+  info.forumId = dialog.forumId;
+  info.postId = static_cast<uint32_t>(dialog.postId);
+  const QString missing = QStringLiteral("Пост с ID=%1 не существует!").arg(dialog.postId);
   bool watched;
   {
     std::lock_guard lock(watch.PostsLock);
@@ -107,7 +108,7 @@ void TmainWnd::BitBtn1Click() {
   if (!countAnswer || !Running()) return;
   info.replies = ReadCountAnswer(*countAnswer);
   if (info.replies == -1) return ShowError(missing);
-  StoreField(info.session, TrimBlanks(PostIdWnd->session));
+  StoreField(info.session, TrimBlanks(dialog.session));
   info.lastRequest = NowAsDayCount();
   AddPostRow(*post);
   {
@@ -145,7 +146,7 @@ void TmainWnd::BitBtn2Click() {
 }
 
 void TmainWnd::BitBtn3Click() {
-  SetupWnd->EditSettings();
+  SettingsWindow().EditSettings();
 }
 
 void TmainWnd::BitBtn4Click() {

@@ -2,7 +2,7 @@
 
 #include <QPointer>
 
-#include "app/desktop_calls.h"
+#include "desktop/desktop_calls.h"
 #include "app/exit_signals.h"
 
 void RouteProcessEnds(TApplication& app, TmainWnd& wnd) {

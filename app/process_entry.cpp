@@ -10,7 +10,7 @@
 #include "app/application.h"
 #include "app/classic_fonts.h"
 #include "app/command_line.h"
-#include "app/desktop_calls.h"
+#include "desktop/desktop_calls.h"
 #include "app/process_ends.h"
 #include "app/qt_translations.h"
 #include "settings/keychain_store.h"

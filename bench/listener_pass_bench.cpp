@@ -2,11 +2,11 @@
 // needs for the same 1,000 count requests on one kept-alive handle.
 //
 // Both talk to one CheckerServer on 127.0.0.1 whose counts equal the posts', so a pass changes
-// nothing and hands nothing over but ShowEvents. A pass is timed from the moment the listener is
-// let go (its start, or the return of its countdown hand-over) to the moment its ShowEvents
-// hand-over reaches the main thread. The floor runs on the main thread inside that countdown
-// hand-over, while the listener is parked waiting for it, so the two never compete for the CPU and
-// alternate round by round.
+// nothing and hands nothing over but ShowEvents. A pass is timed from the moment its start is
+// handed over (the listener's start, or the last step of its countdown) to the moment its
+// ShowEvents hand-over reaches the main thread. The floor runs on the main thread right then,
+// while the listener sleeps through its one-second countdown, so the two never compete for the
+// CPU and alternate round by round.
 //
 // usage: listener_pass_bench [rounds]   (7 by default)
 #include <curl/curl.h>
@@ -29,7 +29,7 @@
 #include "checker/checker_server.h"
 #include "listener/Listener_thread_unit.h"
 #include "listener/checker_request.h"
-#include "settings/setup_file.h"
+#include "records/setup_file.h"
 #include "text/fixed_text.h"
 
 namespace {
@@ -107,8 +107,8 @@ class BareCurlLoop final {
   curl_slist* headers_ = nullptr;
 };
 
-// A main window that shows nothing: it only notes when the listener is let go again, and runs a
-// floor round while the listener waits in its countdown hand-over.
+// A main window that shows nothing: it notes when a pass starts and ends, and runs a floor round
+// after each pass, while the listener counts down.
 class TimingHost final : public ListenerHost {
  public:
   TimingHost(BareCurlLoop& floor, int rounds) : floor_(floor), rounds_(rounds) {}
@@ -122,27 +122,20 @@ class TimingHost final : public ListenerHost {
                 int) override {
     ++changes_;
   }
-  void ShowCountdownText(const std::string&) override {
-    if (Done()) return;
-    floorTimes_.push_back(floor_.RunMilliseconds());
-    if (Done()) {
-      QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
-      return;
-    }
-    passStart_ = Clock::now();  // the listener goes on with its next pass right after this
-    waitingForPassEnd_ = true;
-  }
+  void ShowCountdownText(const std::string&) override { PassStarted(); }
 
-  void ListenerStarted() {
+  void PassStarted() {
     passStart_ = Clock::now();
     waitingForPassEnd_ = true;
   }
-  // Every hand-over reaches the main thread as a queued call to the application object; with no
-  // change the first one after a pass started is that pass's ShowEvents.
+  // Every hand-over reaches the main thread as a queued call to the listener; with no change the
+  // first one after a pass started is that pass's ShowEvents.
   void HandOverArrived() {
-    if (!waitingForPassEnd_) return;
+    if (!waitingForPassEnd_ || Done()) return;
     waitingForPassEnd_ = false;
     passTimes_.push_back(Milliseconds(Clock::now() - passStart_));
+    floorTimes_.push_back(floor_.RunMilliseconds());
+    if (Done()) QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
   }
 
   bool Done() const { return static_cast<int>(floorTimes_.size()) >= rounds_; }
@@ -164,10 +157,8 @@ class TimingHost final : public ListenerHost {
 class HandOverWatch final : public QObject {
  public:
   explicit HandOverWatch(TimingHost& host) : host_(host) {}
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == QCoreApplication::instance() && event->type() == QEvent::MetaCall) {
-      host_.HandOverArrived();
-    }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MetaCall) host_.HandOverArrived();
     return false;
   }
 
@@ -242,13 +233,13 @@ int Run(int rounds) {
   host.Watch().Posts = std::move(setupHolder.Posts);
 
   HandOverWatch handOvers(host);
-  QCoreApplication::instance()->installEventFilter(&handOvers);
   auto listener = std::make_unique<CListenerThread>(host);
-  host.ListenerStarted();
+  listener->installEventFilter(&handOvers);
+  host.PassStarted();
   listener->start();
   QCoreApplication::exec();
+  listener->removeEventFilter(&handOvers);
   listener->StopAndWait();
-  QCoreApplication::instance()->removeEventFilter(&handOvers);
 
   if (host.Changes() != 0) throw std::runtime_error("a pass changed something; counts differ");
   if (host.PassTimes().size() != host.FloorTimes().size()) {

@@ -7,11 +7,11 @@
 #include <stdexcept>
 
 #include "records/posts_file.h"
-#include "listener/checker_request.h"
-#include "settings/setup_file.h"
+#include "records/setup_file.h"
 #include "text/cp1251.h"
 #include "text/day_count.h"
 #include "text/fixed_text.h"
+#include "text/whole_number.h"
 
 namespace {
 
@@ -69,11 +69,10 @@ PostList DemoPosts(const TopicTable& topics) {
   PostList posts;
   const double now = NowAsDayCount();
   for (const auto& [id, topic] : topics) {
-    const auto title = ReadTitleAnswer(Utf8ToCp1251(topic.title));
-    const int32_t replies = ReadCountAnswer(topic.countBody);
-    if (topic.gone || !title || replies < 0) continue;
+    const int32_t replies = ReadWholeNumber(topic.countBody).value_or(-1);
+    if (topic.gone || topic.title.empty() || replies < 0) continue;
     auto post = std::make_unique<WatchedPost>();
-    StoreField(post->info.name, *title);
+    StoreField(post->info.name, TrimBlanks(Utf8ToCp1251(topic.title)));
     post->info.forumId = kNamedSections[posts.size() % std::size(kNamedSections)];
     post->info.postId = id;
     post->info.replies = replies;

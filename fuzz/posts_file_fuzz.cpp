@@ -7,7 +7,7 @@
 #include "records/posts_file.h"
 #include "fuzz_folder.h"
 #include "listener/checker_request.h"
-#include "settings/setup_file.h"
+#include "records/setup_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PutInFuzzFolder("posts.dat", data, size);

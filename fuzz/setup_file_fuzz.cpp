@@ -6,7 +6,7 @@
 
 #include "fuzz_folder.h"
 #include "listener/checker_request.h"
-#include "settings/setup_file.h"
+#include "records/setup_file.h"
 #include "support/memory_password_store.h"
 #include "text/fixed_text.h"
 

@@ -7,8 +7,6 @@
 
 #include "hints/Hint_unit.h"
 
-CHintManager HintStack;
-
 namespace {
 
 // Read anew for every popup, so a screen added, removed or resized moves the next one.
@@ -25,6 +23,8 @@ void CHintManager::Add(const std::string& url, const std::string& text,
                        std::optional<uint64_t> postSerial, bool clickable, int picture) {
   auto* wnd = new THintWnd;
   const HintPoint slot = columns.Take(PrimaryScreen());
+  connect(wnd, &THintWnd::Closed, this, [this, wnd] { Remove(wnd); });
+  connect(wnd, &THintWnd::Viewed, this, &CHintManager::Viewed);
   wnd->Start(slot.x, slot.y, url, text, postSerial, clickable, picture);
   wnd->repaint();  // picture and text are there before the first tick
   hints.push_back(wnd);
@@ -41,12 +41,8 @@ void CHintManager::Remove(THintWnd* wnd) {
   wnd->deleteLater();
 }
 
-void CHintManager::SetViewedHandler(std::function<void(uint64_t postSerial)> handler) {
-  viewedHandler = std::move(handler);
-}
-
-void CHintManager::ReportViewed(uint64_t postSerial) const {
-  if (viewedHandler) viewedHandler(postSerial);
+CHintManager::~CHintManager() {
+  for (THintWnd* wnd : hints) delete wnd;
 }
 
 HintPoint CHintManager::Next() {

@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QTimer>
 
-#include "app/desktop_calls.h"
+#include "desktop/desktop_calls.h"
 #include "hints/Hint_manager_unit.h"
 #include "resources/pictures.h"
 #include "text/cp1251.h"
@@ -56,17 +56,17 @@ void THintWnd::Timer1Timer() {
   if (!step.close) return;
   Timer1->stop();
   hide();
-  HintStack.Remove(this);
+  emit Closed();
 }
 
 void THintWnd::Memo1MouseUp(Qt::MouseButton button) {
   Timer1->stop();
   hide();
   if (button == Qt::LeftButton && clickable) {
-    if (postSerial) HintStack.ReportViewed(*postSerial);
+    if (postSerial) emit Viewed(*postSerial);
     OpenAddress(url);
   }
-  HintStack.Remove(this);
+  emit Closed();
 }
 
 void THintWnd::paintEvent(QPaintEvent*) {

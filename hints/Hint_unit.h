@@ -30,6 +30,12 @@ class THintWnd final : public QWidget {
 
   QTimer* const Timer1;
 
+ signals:
+  // The popup is done and hidden: its stack takes it away.
+  void Closed();
+  // A left click on a clickable popup of a post.
+  void Viewed(uint64_t postSerial);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;

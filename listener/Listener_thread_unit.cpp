@@ -1,11 +1,9 @@
 #include "listener/Listener_thread_unit.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <algorithm>
 
 #include "listener/checker_request.h"
-#include "listener/post_check.h"
 #include "text/day_count.h"
 #include "text/fixed_text.h"
 
@@ -30,15 +28,15 @@ void CListenerThread::Stop() {
 
 void CListenerThread::StopAndWait() {
   Stop();
-  // Its hand-overs are carried out directly: a nested event loop started from a queued call may
-  // not see a hand-over posted before it began, and both threads would wait for ever.
-  while (!wait(QDeadlineTimer(10))) QCoreApplication::sendPostedEvents();
+  wait();
+  // What the last pass found is in the records already; its rows, marks and saves follow now.
+  QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 void CListenerThread::Execute() {
   while (!isInterruptionRequested()) {
     Pass();
-    OnMainThread(&CListenerThread::ShowEvents);
+    OnMainThread([this] { ShowEvents(); });
     Countdown();
   }
 }
@@ -57,6 +55,7 @@ void CListenerThread::CheckPost(size_t index, bool& listEnded) {
   WatchState& watch = host.Watch();
   std::string request;
   int32_t oldCount;
+  PostSerial serial;
   {
     std::lock_guard lock(watch.PostsLock);
     // The list may have shrunk while the lock was free: no position is kept between posts.
@@ -65,10 +64,8 @@ void CListenerThread::CheckPost(size_t index, bool& listEnded) {
       return;
     }
     const WatchedPost* post = watch.Posts[index].get();
-    current.reset();
-    notify = false;
     if (!post) return;
-    current = post->serial;
+    serial = post->serial;
     request = BuildCheckerRequest(watch.Setup, post->info.postId, CheckerQuestion::kReplies);
     oldCount = post->info.replies;
   }
@@ -84,18 +81,30 @@ void CListenerThread::CheckPost(size_t index, bool& listEnded) {
   }
   const int32_t newCount = ReadCountAnswer(body);
   CountChange change;
+  std::optional<SPostEventInfo> event;
   {
     std::lock_guard lock(watch.PostsLock);
     // The user may have removed the post during the request; then nothing is written.
-    WatchedPost* post = FindPost(watch.Posts, *current);
+    WatchedPost* post = FindPost(watch.Posts, serial);
     if (!post) return;
     change = ApplyNewCount(post->info, oldCount, newCount, NowAsDayCount());
+    if (change.notify) event = EventOf(*post, watch.Setup, change.increase);
   }
   if (!change.recorded) return;
-  notify = change.notify;
-  increase = change.increase;
-  ownAbsorbed = change.ownAbsorbed;
-  OnMainThread(&CListenerThread::UpdatePost);
+  OnMainThread(
+      [this, serial, change, event = std::move(event)] { UpdatePost(serial, change, event); });
+}
+
+SPostEventInfo CListenerThread::EventOf(const WatchedPost& post, const SSetupData& setup,
+                                        bool increase) {
+  const SPostInfo& info = post.info;
+  SPostEventInfo event{FieldText(info.name), {},           kTopicRemoved,
+                       post.serial,          info.replies, info.lastViewed};
+  if (info.replies != -1) {
+    event.kind = increase ? kNewReply : kRepliesRemoved;
+    event.url = BuildTopicAddress(setup, info, StartAfterEvent(info, increase));
+  }
+  return event;
 }
 
 void CListenerThread::Countdown() {
@@ -113,8 +122,8 @@ void CListenerThread::Countdown() {
     }
     ++step;
     SleepOneSecond();
-    countdown = static_cast<int32_t>(std::max<int64_t>(interval - step, -1));
-    OnMainThread(&CListenerThread::ShowCountdown);
+    const auto seconds = static_cast<int32_t>(std::max<int64_t>(interval - step, 0));
+    OnMainThread([this, seconds] { ShowCountdown(seconds); });
     if (isInterruptionRequested() || step >= interval) return;
   }
 }
@@ -124,41 +133,28 @@ void CListenerThread::SleepOneSecond() {
   stopSignal.wait_for(lock, std::chrono::seconds(1), [this] { return isInterruptionRequested(); });
 }
 
-void CListenerThread::OnMainThread(void (CListenerThread::*operation)()) {
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(), [this, operation] { (this->*operation)(); },
-      Qt::BlockingQueuedConnection);
-}
-
-void CListenerThread::UpdatePost() {
-  if (!current) return;
+void CListenerThread::UpdatePost(PostSerial serial, CountChange change,
+                                 const std::optional<SPostEventInfo>& event) {
   WatchState& watch = host.Watch();
   WatchedPost* post;
-  bool unviewed = false;
   {
     std::lock_guard lock(watch.PostsLock);
-    post = FindPost(watch.Posts, *current);
+    post = FindPost(watch.Posts, serial);  // the user may have removed it meanwhile
     if (!post) return;
   }
   host.RefreshRow(*post);
-  if (notify) {
-    {
-      std::lock_guard lock(watch.PostsLock);
-      SPostInfo& info = post->info;
-      SPostEventInfo event{FieldText(info.name), {},           kTopicRemoved,
-                           post->serial,         info.replies, info.lastViewed};
-      if (info.replies != -1) {
-        event.kind = increase ? kNewReply : kRepliesRemoved;
-        event.url = BuildTopicAddress(watch.Setup, info, StartAfterEvent(info, increase));
-        info.unviewed = 1;
-        unviewed = true;
+  if (event) {
+    if (event->kind != kTopicRemoved) {
+      {
+        std::lock_guard lock(watch.PostsLock);
+        post->info.unviewed = 1;
       }
-      events.push_back(std::move(event));
+      host.ShowUnviewed(*post);
     }
-    if (unviewed) host.ShowUnviewed(*post);
+    events.push_back(*event);
     host.UpdateTrayIcon();
     host.SavePosts();
-  } else if (ownAbsorbed) {
+  } else if (change.ownAbsorbed) {
     host.SavePosts();  // the counts and own-expected changed without a notice
   }
 }
@@ -180,7 +176,6 @@ void CListenerThread::ShowEvents() {
   events.clear();
 }
 
-void CListenerThread::ShowCountdown() {
-  if (countdown < 0) countdown = 0;
-  host.ShowCountdownText(CountdownText(countdown));
+void CListenerThread::ShowCountdown(int32_t seconds) {
+  host.ShowCountdownText(CountdownText(seconds));
 }

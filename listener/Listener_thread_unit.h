@@ -1,6 +1,7 @@
 #pragma once
 // The background thread that asks the checker for every watched post's reply count, pass after
-// pass, and hands each change to the main thread.
+// pass, and hands each change to the main thread. It never waits for the main thread: each
+// hand-over is a queued call carrying what it needs, carried out there in the order sent.
 #include <QThread>
 #include <condition_variable>
 #include <mutex>
@@ -8,6 +9,7 @@
 
 #include "listener/http_client.h"
 #include "listener/listener_host.h"
+#include "listener/post_check.h"
 #include "listener/post_events.h"
 
 class CListenerThread final : public QThread {
@@ -19,7 +21,7 @@ class CListenerThread final : public QThread {
 
   // Asks the run to end: a request in flight is aborted and the countdown ends at once.
   void Stop();
-  // Stops the run and waits for its end, carrying out its hand-overs meanwhile.
+  // Stops the run, waits for its end and carries out the hand-overs it has sent.
   void StopAndWait();
 
  protected:
@@ -29,24 +31,26 @@ class CListenerThread final : public QThread {
   void Execute();
   void Pass();
   void CheckPost(size_t index, bool& listEnded);
+  // The notice of a change, made with the record as the change left it. Under `PostsLock`.
+  static SPostEventInfo EventOf(const WatchedPost& post, const SSetupData& setup, bool increase);
   void Countdown();
   // One countdown step, cut short by a stop.
   void SleepOneSecond();
-  void OnMainThread(void (CListenerThread::*operation)());
+  // Queues `handOver` for the main thread; it is dropped if this object is gone by then.
+  template <typename HandOver>
+  void OnMainThread(HandOver handOver) {
+    QMetaObject::invokeMethod(this, std::move(handOver), Qt::QueuedConnection);
+  }
 
-  // Carried out on the main thread while the listener waits.
-  void UpdatePost();
+  // The hand-overs, carried out on the main thread.
+  void UpdatePost(PostSerial serial, CountChange change,
+                  const std::optional<SPostEventInfo>& event);
   void ShowEvents();
-  void ShowCountdown();
+  void ShowCountdown(int32_t seconds);
 
   ListenerHost& host;
   HttpClient httpClient;
-  std::optional<PostSerial> current;  // the post just asked about
-  bool notify = false;
-  bool increase = true;
-  bool ownAbsorbed = false;
-  pe_list events;
-  int32_t countdown = 0;
+  pe_list events;  // the changes of the pass, kept on the main thread until it ends
   std::mutex stopMutex;
   std::condition_variable stopSignal;
 };

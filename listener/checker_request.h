@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "records/post_info.h"
-#include "settings/setup_data.h"
+#include "records/setup_data.h"
 
 enum class CheckerQuestion { kTitle, kReplies };
 

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "settings/setup_data.h"
+#include "records/setup_data.h"
 
 // Anything that keeps a request from giving a body: no connection, a proxy refusal, a status
 // outside 200-299, a broken or oversized transfer, an address libcurl refuses, a stop request.

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "records/watched_posts.h"
-#include "settings/setup_data.h"
+#include "records/setup_data.h"
 
 // The state both threads share. `PostsLock` guards all of it.
 struct WatchState {

@@ -4,7 +4,7 @@
 #include <QDialog>
 #include <memory>
 
-#include "settings/setup_file.h"
+#include "records/setup_file.h"
 
 namespace Ui {
 class SetupWnd;

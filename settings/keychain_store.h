@@ -3,7 +3,7 @@
 #include <QObject>
 #include <chrono>
 
-#include "settings/password_store.h"
+#include "records/password_store.h"
 
 class QEventLoop;
 namespace QKeychain {

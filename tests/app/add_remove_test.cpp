@@ -27,17 +27,16 @@ class AddPostTest : public MainWindowTest {
 
   // Presses "Новый пост...", types into the dialog and presses Ok.
   void AddThroughDialog(const QString& id, int section, const QString& session = {}) {
-    TPostIdWnd* dialog = Dialog();
-    RunModal(
-        *dialog,
-        [&] {
-          TypeText(dialog->findChild<QLineEdit*>("Edit1"), id);
-          PickSection(section);
-          TypeText(dialog->findChild<QLineEdit*>("Edit2"), session);
-          QTest::mouseClick(dialog->findChild<QPushButton*>("Button1"), Qt::LeftButton);
-          EXPECT_FALSE(dialog->isVisible()) << "the dialog took the input";
-        },
-        [&] { Click("BitBtn1"); });
+    RunModal([this] { return Dialog(); },
+             [&] {
+               TPostIdWnd* dialog = Dialog();
+               TypeText(dialog->findChild<QLineEdit*>("Edit1"), id);
+               PickSection(section);
+               TypeText(dialog->findChild<QLineEdit*>("Edit2"), session);
+               QTest::mouseClick(dialog->findChild<QPushButton*>("Button1"), Qt::LeftButton);
+               EXPECT_FALSE(dialog->isVisible()) << "the dialog took the input";
+             },
+             [&] { Click("BitBtn1"); });
   }
 
   void ExpectOnlyError(const QString& text) {
@@ -182,8 +181,7 @@ TEST_F(AddPostTest, TheDialogClosedWithItsCloseBoxAddsNothing) {
   WriteTopics("560\t4\tT\n");
   WriteSetup(300);
   Open();
-  RunModal(
-      *Dialog(), [] {}, [&] { Click("BitBtn1"); });  // RunModal closes it
+  RunModal([this] { return Dialog(); }, [] {}, [&] { Click("BitBtn1"); });  // RunModal closes it
   EXPECT_TRUE(messages.empty());
   EXPECT_EQ(checker->RequestCount(), 0u);
   EXPECT_EQ(PostCount(), 0u);

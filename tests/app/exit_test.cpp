@@ -7,7 +7,7 @@
 #include <QTableWidget>
 #include <atomic>
 
-#include "app/desktop_calls.h"
+#include "desktop/desktop_calls.h"
 #include "dialogs/Postid_unit.h"
 #include "dialogs/user_input.h"
 #include "hints/Hint_manager_unit.h"
@@ -68,8 +68,8 @@ class ExitTest : public MainWindowTest {
   }
 
   static void OpenSettingsWithAnEdit(ExitTest& test) {
-    auto* settings = test.Find<TSetupWnd>("SetupWnd");
-    QTimer::singleShot(0, settings, [settings] {
+    QTimer::singleShot(0, test.wnd.get(), [&test] {  // once the window is open
+      auto* settings = test.Find<TSetupWnd>("SetupWnd");
       settings->findChild<QTableWidget*>()->item(10, 1)->setText("7");  // the interval
     });
     test.Click("BitBtn3");
@@ -77,8 +77,8 @@ class ExitTest : public MainWindowTest {
 
   // "Новый пост..." with the topic `id` in the first section, Ok pressed.
   static void Add(ExitTest& test, const QString& id) {
-    TPostIdWnd* dialog = test.Dialog();
-    QTimer::singleShot(0, dialog, [dialog, id] {
+    QTimer::singleShot(0, test.wnd.get(), [&test, id] {  // once the dialog is open
+      TPostIdWnd* dialog = test.Dialog();
       EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
       TypeText(dialog->findChild<QLineEdit*>("Edit1"), id);
       dialog->findChild<QComboBox*>("ComboBox1")->setCurrentIndex(0);
@@ -200,9 +200,9 @@ TEST_F(ExitTest, PopupsNotYetShownAreDropped) {
   WritePosts(kRecords);
   WriteTopics("1\t6\tA\n2\t7\tB\n3\t8\tC\n4\t9\tD\n");
   Open();
-  RunMainLoop([] {}, [] { return HintStack.Hints().size() == 1; },
+  RunMainLoop([] {}, [this] { return wnd->HintStack().Hints().size() == 1; },
               [this] { wnd->RequestExit(Cause::kSignal); });
-  EXPECT_EQ(HintStack.Hints().size(), 1u);
+  EXPECT_EQ(wnd->HintStack().Hints().size(), 1u);
   const std::vector<SPostInfo> saved = LoadRecords();
   ASSERT_EQ(saved.size(), 4u);
   for (size_t i = 0; i < saved.size(); ++i) EXPECT_EQ(+saved[i].replies, kRecords[i].replies + 1);

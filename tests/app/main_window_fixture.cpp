@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/desktop_calls.h"
+#include "desktop/desktop_calls.h"
 #include "hints/Hint_manager_unit.h"
 #include "records/posts_file.h"
+#include "records/setup_file.h"
 #include "resources/pictures.h"
-#include "settings/setup_file.h"
 #include "text/cp1251.h"
 #include "text/fixed_text.h"
 
@@ -57,8 +57,7 @@ void MainWindowTest::SetUp() {
 }
 
 void MainWindowTest::TearDown() {
-  wnd.reset();  // stops the listener
-  while (!HintStack.Hints().empty()) HintStack.Remove(HintStack.Hints().front());
+  wnd.reset();  // stops the listener and takes its popups away
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   SetMessageFunction(nullptr);
   SetUrlOpener(nullptr);

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "app/application.h"
-#include "app/desktop_calls.h"
+#include "desktop/desktop_calls.h"
 #include "app/process_ends.h"
 #include "tests/app/main_window_fixture.h"
 

@@ -19,7 +19,7 @@ class StoredPasswordTest : public MainWindowTest {
   QTableWidget* Table() { return Settings()->findChild<QTableWidget*>("ValueListEditor1"); }
   // Presses "Настройки" and lets `user` act in the settings window.
   void EditSettings(const std::function<void()>& user) {
-    RunModal(*Settings(), user, [this] { Click("BitBtn3"); });
+    RunModal([this] { return Settings(); }, user, [this] { Click("BitBtn3"); });
   }
   std::string PasswordInEffect() {
     std::lock_guard lock(wnd->Watch().PostsLock);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "listener/child_process.h"
-#include "settings/setup_file.h"
+#include "records/setup_file.h"
 #include "support/memory_password_store.h"
 #include "support/temp_dir.h"
 #include "text/fixed_text.h"

@@ -12,7 +12,7 @@
 #include "records/posts_file.h"
 #include "file_size_limit.h"
 #include "folder_listing.h"
-#include "settings/setup_file.h"
+#include "records/setup_file.h"
 #include "support/memory_password_store.h"
 #include "support/temp_dir.h"
 

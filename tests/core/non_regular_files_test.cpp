@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "records/posts_file.h"
-#include "settings/setup_file.h"
+#include "records/setup_file.h"
 #include "support/memory_password_store.h"
 #include "support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "settings/setup_file.h"
+#include "records/setup_file.h"
 
 #include <gtest/gtest.h>
 

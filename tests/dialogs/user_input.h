@@ -20,14 +20,22 @@ inline void TypeText(QWidget* widget, const QString& text) {
   }
 }
 
-// Calls `run`, which opens `window` modally, and lets `user` act once the window is on screen.
-// Whatever `user` leaves open is closed with the close box, so a failed check cannot hang.
+// Calls `run`, which opens a window modally, and lets `user` act once the window is on screen;
+// `find` gives the window then, so one that `run` makes on first use is found too. Whatever
+// `user` leaves open is closed with the close box, so a failed check cannot hang.
 template <typename Run>
-auto RunModal(QDialog& window, const std::function<void()>& user, Run&& run) {
-  QTimer::singleShot(0, &window, [&window, user] {
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+auto RunModal(const std::function<QDialog*()>& find, const std::function<void()>& user, Run&& run) {
+  QTimer::singleShot(0, [find, user] {
+    QDialog* window = find();
+    ASSERT_NE(window, nullptr) << "no window opened";
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
     user();
-    if (window.isVisible()) window.close();
+    if (window->isVisible()) window->close();
   });
   return run();
+}
+
+template <typename Run>
+auto RunModal(QDialog& window, const std::function<void()>& user, Run&& run) {
+  return RunModal([&window] { return &window; }, user, std::forward<Run>(run));
 }

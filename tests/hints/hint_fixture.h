@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop_calls.h"
+#include "desktop/desktop_calls.h"
 #include "hints/Hint_manager_unit.h"
 #include "hints/Hint_unit.h"
 
@@ -20,15 +20,15 @@ class HintTest : public testing::Test {
     ASSERT_EQ(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1024, 768));
     SetUrlOpener(
         [this](const QByteArray& address) { log.push_back("open " + address.toStdString()); });
-    HintStack.SetViewedHandler(
-        [this](uint64_t postSerial) { log.push_back("viewed " + std::to_string(postSerial)); });
+    QObject::connect(&HintStack, &CHintManager::Viewed, [this](uint64_t postSerial) {
+      log.push_back("viewed " + std::to_string(postSerial));
+    });
   }
 
   void TearDown() override {
     while (!HintStack.Hints().empty()) HintStack.Remove(HintStack.Hints().front());
     DestroyRemoved();
     SetUrlOpener(nullptr);
-    HintStack.SetViewedHandler(nullptr);
   }
 
   // Removed popups are destroyed once control is back in the event loop; tests get there here.
@@ -36,14 +36,15 @@ class HintTest : public testing::Test {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
-  static THintWnd* Newest() { return HintStack.Hints().back(); }
+  THintWnd* Newest() { return HintStack.Hints().back(); }
 
-  static bool IsOpen(const THintWnd* wnd) {
+  bool IsOpen(const THintWnd* wnd) {
     for (const THintWnd* open : HintStack.Hints()) {
       if (open == wnd) return true;
     }
     return false;
   }
 
+  CHintManager HintStack;
   std::vector<std::string> log;
 };

@@ -20,6 +20,7 @@ TEST(OffsetScreenTest, PopupsStartAndRestInThePrimaryScreensLowerRightCorner) {
   ASSERT_EQ(QGuiApplication::primaryScreen()->geometry(), primary);
   ASSERT_EQ(QGuiApplication::screens().size(), 2);
 
+  CHintManager HintStack;
   HintStack.Add("", "first", std::nullopt, false, 0);
   HintStack.Add("", "second", std::nullopt, false, 0);
   const THintWnd* first = HintStack.Hints().front();

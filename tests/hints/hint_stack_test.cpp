@@ -89,3 +89,16 @@ TEST_F(HintStackTest, RemovingAPopupOfNoStackDestroysNothing) {
 }
 
 }  // namespace
+
+// Each main window owns its stack: a window that goes takes its open popups with it.
+TEST_F(HintStackTest, PopupsStillOpenGoWithTheirStack) {
+  QPointer<THintWnd> open;
+  {
+    CHintManager stack;
+    stack.Add("", "text", std::nullopt, false, 2);
+    open = stack.Hints().front();
+    ASSERT_TRUE(open->isVisible());
+  }
+  EXPECT_TRUE(open.isNull());
+  EXPECT_TRUE(HintStack.Hints().empty()) << "another stack's popup is not this one's";
+}

@@ -13,7 +13,7 @@
 #include "listener/child_process.h"
 #include "listener/http_client.h"
 #include "listener/local_servers.h"
-#include "settings/setup_file.h"
+#include "records/setup_file.h"
 #include "support/memory_password_store.h"
 #include "support/temp_dir.h"
 

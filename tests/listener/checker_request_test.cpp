@@ -5,7 +5,7 @@
 #include <climits>
 #include <string>
 
-#include "settings/setup_file.h"
+#include "records/setup_file.h"
 #include "text/fixed_text.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "checker/demo_folder.h"
 #include "listener/checker_request.h"
 #include "listener/http_client.h"
-#include "settings/setup_file.h"
+#include "records/setup_file.h"
 #include "support/memory_password_store.h"
 #include "support/temp_dir.h"
 #include "text/day_count.h"

@@ -2,14 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
-#include "records/posts_file.h"
 #include "checker/checker_server.h"
 #include "listener/Listener_thread_unit.h"
 #include "listener/local_servers.h"
-#include "settings/setup_file.h"
+#include "records/posts_file.h"
+#include "records/setup_file.h"
 #include "support/temp_dir.h"
 #include "text/cp1251.h"
 #include "text/fixed_text.h"
@@ -305,6 +307,7 @@ TEST_P(RemovedDuringRequestTest, TheAnswerReachesNoRecord) {
   const bool addedAgain = GetParam();
   HeldAnswer slow;
   StoreField(host.watch.Setup.checkerUrl, slow.server.Url("/forums/post_test.php"));
+  host.watch.Setup.interval = 300;  // no second pass, which would rightly ask about the new record
   AddPost(123, 1);
   Start();
   ASSERT_TRUE(QTest::qWaitFor([&] { return slow.requested.load(); }, 5000));
@@ -342,4 +345,24 @@ TEST_F(ListenerTest, RepeatedIdsAreEachCheckedOnTheirOwn) {
   EXPECT_EQ(+host.watch.Posts[0]->info.unviewed, 0);
   EXPECT_EQ(+host.watch.Posts[1]->info.replies, 12);
   EXPECT_EQ(+host.watch.Posts[1]->info.unviewed, 1);
+}
+
+// A window busy for a while (a long save, a slow paint) holds up no check: the listener goes on
+// with its passes, and what it found reaches the window in order once it answers again.
+TEST_F(ListenerTest, ABusyMainThreadHoldsUpNoPass) {
+  WriteTopics("1\t5\tA\n");
+  AddPost(1, 1);
+  Start();
+  const auto busyUntil = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (checker->RequestCount() < 3 && std::chrono::steady_clock::now() < busyUntil) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));  // no event is handled here
+  }
+  EXPECT_GE(checker->RequestCount(), 3u) << "passes went on while the main thread was busy";
+  EXPECT_TRUE(host.hints.empty()) << "nothing is carried out off the main thread";
+  ASSERT_TRUE(WaitForPasses(3));
+  Stop();
+  ASSERT_EQ(host.hints.size(), 1u);
+  EXPECT_EQ(host.refreshed, std::vector<uint32_t>{1});
+  EXPECT_EQ(host.saves, 1);
+  EXPECT_EQ(+Saved(0).replies, 5);
 }

@@ -15,7 +15,7 @@
 #include <memory>
 #include <optional>
 
-#include "settings/setup_file.h"
+#include "records/setup_file.h"
 #include "support/temp_dir.h"
 #include "text/fixed_text.h"
 

@@ -11,7 +11,7 @@
 
 #include "dialogs/user_input.h"
 #include "settings/Setup_unit.h"
-#include "settings/setup_file.h"
+#include "records/setup_file.h"
 #include "support/memory_password_store.h"
 #include "support/temp_dir.h"
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "settings/password_store.h"
+#include "records/password_store.h"
 
 class MemoryPasswordStore final : public PasswordStore {
  public:

@@ -11,7 +11,7 @@
 #include "dialogs/Postid_unit.h"
 #include "listener/post_events.h"
 #include "settings/Setup_unit.h"
-#include "settings/setup_file.h"
+#include "records/setup_file.h"
 #include "tests/app/main_window_fixture.h"
 #include "tests/windows/window_checks.h"
 #include "text/cp1251.h"

@@ -1,4 +1,4 @@
-#include "app/desktop_calls.h"
+#include "desktop/desktop_calls.h"
 
 #include <QDesktopServices>
 #include <QProcess>

@@ -1,4 +1,4 @@
-#include "settings/setup_file.h"
+#include "records/setup_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

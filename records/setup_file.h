@@ -6,8 +6,8 @@
 #include <mutex>
 #include <string>
 
-#include "settings/password_store.h"
-#include "settings/setup_data.h"
+#include "records/password_store.h"
+#include "records/setup_data.h"
 
 inline constexpr char kDefaultCheckerUrl[] = "http://forum.example.org/forums/post_test.php";
 inline constexpr char kDefaultForumUrl[] = "http://forum.example.org/forums/index.php";
