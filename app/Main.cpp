@@ -103,6 +103,8 @@ bool TmainWnd::FormCreate() {
   saveRetry.setSingleShot(true);
   saveRetry.setInterval(kSaveRetryMs);
   connect(&saveRetry, &QTimer::timeout, this, &TmainWnd::SavePosts);
+  postsWriter = std::make_unique<PostsWriter>(
+      [this] { QMetaObject::invokeMethod(this, &TmainWnd::SaveWritten, Qt::QueuedConnection); });
   Listener = std::make_unique<CListenerThread>(*this);
   Listener->start();
   return true;
@@ -253,6 +255,7 @@ void TmainWnd::FormClose() {
   tray.reset();
   Listener->StopAndWait();
   Listener.reset();
+  postsWriter.reset();  // its last write lands before the final one, never after it
   while (::SavePosts(watch.PostsLock, watch.Posts) == kPostsCannotOpen) {
     exitCode = 1;
     if (exitCause == ExitCause::kSignal) break;
@@ -298,10 +301,25 @@ void TmainWnd::ShowUnviewed(WatchedPost& post) {
   SetRowPicture(post, 1);
 }
 
-// A failure is told in the status bar and tried again.
+// Only the copy of the records is made here; the writer's thread writes it.
 void TmainWnd::SavePosts() {
-  std::string why;
-  const bool saved = ::SavePosts(watch.PostsLock, watch.Posts, &why) != kPostsCannotOpen;
+  if (!postsWriter) return;
+  postsWriter->Request(PostsSnapshot(watch.PostsLock, watch.Posts, postsWriter->SpareBuffer()));
+}
+
+void TmainWnd::WaitForSaves() {
+  if (!postsWriter) return;
+  if (const auto result = postsWriter->Flush()) ShowSaveResult(*result);
+}
+
+void TmainWnd::SaveWritten() {
+  if (!postsWriter) return;  // the exit has saved since
+  if (const auto result = postsWriter->TakeResult()) ShowSaveResult(*result);
+}
+
+// A failure is told in the status bar and tried again.
+void TmainWnd::ShowSaveResult(const PostsWriteResult& result) {
+  const bool saved = result.code != kPostsCannotOpen;
   if (saved && saveFailed) statusBar()->clearMessage();
   saveFailed = !saved;
   if (saved) {
@@ -309,7 +327,7 @@ void TmainWnd::SavePosts() {
   } else {
     statusBar()->showMessage(
         QStringLiteral("Список постов не сохранён (%1); новая попытка через минуту")
-            .arg(QString::fromLocal8Bit(why)));
+            .arg(QString::fromLocal8Bit(result.why)));
     if (Running()) saveRetry.start();
   }
 }

@@ -13,6 +13,7 @@
 #include "hints/Hint_manager_unit.h"
 #include "listener/http_client.h"
 #include "listener/listener_host.h"
+#include "records/posts_writer.h"
 #include "records/setup_file.h"
 
 class CListenerThread;
@@ -51,6 +52,8 @@ class TmainWnd final : public QMainWindow, public ListenerHost {
   int TrayFrame() const { return tray ? tray->Frame() : 0; }
   bool TrayTimerActive() const { return tray && tray->TimerActive(); }
   bool SaveRetryPending() const { return saveRetry.isActive(); }
+  // Waits until the saves asked for so far are on the disk and shows how they went.
+  void WaitForSaves();
   CHintManager& HintStack() { return hintStack; }
   // Follows a tray that appears or goes while the program runs: with a tray the window hides
   // into it, without one it keeps a taskbar button and "Выход" in its menu bar.
@@ -79,6 +82,8 @@ class TmainWnd final : public QMainWindow, public ListenerHost {
   bool FormCreate();
   void FormClose();
   void FinishExit();
+  void SaveWritten();
+  void ShowSaveResult(const PostsWriteResult& result);
   void CloseModals();
   bool Running() const { return life == Life::kRunning; }
   // Runs a request of the add command off the window's thread; the window keeps painting and an
@@ -133,6 +138,7 @@ class TmainWnd final : public QMainWindow, public ListenerHost {
   CHintManager hintStack;
   std::deque<PendingHint> pendingHints;  // the popups of a pass, released 250 ms apart
   QTimer hintSpacing{this};
+  std::unique_ptr<PostsWriter> postsWriter;  // from start-up to the last save at exit
   bool saveFailed = false;
   QTimer saveRetry{this};
 

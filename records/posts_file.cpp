@@ -39,19 +39,25 @@ int LoadPosts(PostList& posts) {
   return result;
 }
 
-int SavePosts(std::mutex& postsLock, const PostList& posts, std::string* error) {
-  std::string bytes;
-  {
-    std::lock_guard lock(postsLock);
-    bytes.reserve(posts.size() * sizeof(SPostInfo));
-    for (const auto& post : posts) {
-      if (!post) continue;
-      SPostInfo record = post->info;
-      record.item = 0;
-      bytes.append(reinterpret_cast<const char*>(&record), sizeof record);
-    }
+std::string PostsSnapshot(std::mutex& postsLock, const PostList& posts, std::string buffer) {
+  buffer.clear();
+  std::lock_guard lock(postsLock);
+  buffer.reserve(posts.size() * sizeof(SPostInfo));
+  for (const auto& post : posts) {
+    if (!post) continue;
+    SPostInfo record = post->info;
+    record.item = 0;
+    buffer.append(reinterpret_cast<const char*>(&record), sizeof record);
   }
-  if (bytes.empty()) return kPostsNothing;
-  return WriteFileAtomically(InCurrentDirectory("posts.dat"), bytes, error) ? kPostsDone
-                                                                            : kPostsCannotOpen;
+  return buffer;
+}
+
+int WritePostsFile(std::string_view snapshot, std::string* error) {
+  if (snapshot.empty()) return kPostsNothing;
+  return WriteFileAtomically(InCurrentDirectory("posts.dat"), snapshot, error) ? kPostsDone
+                                                                               : kPostsCannotOpen;
+}
+
+int SavePosts(std::mutex& postsLock, const PostList& posts, std::string* error) {
+  return WritePostsFile(PostsSnapshot(postsLock, posts), error);
 }

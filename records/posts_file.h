@@ -2,6 +2,7 @@
 // posts.dat: nothing but the 540-byte records, back to back, in the order of the list.
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "records/watched_posts.h"
 
@@ -17,6 +18,14 @@ enum PostsFileResult {
 // cannot be read is kept as posts.dat.bad.
 int LoadPosts(PostList& posts);
 
-// Writes every post to posts.dat in the current directory, atomically. When it cannot, `error`
-// (if given) says why.
+// The bytes posts.dat would hold, taken under the lock: a copy of the records, nothing more, so
+// that the file can be written while others go on with the list. They go into `buffer`, whose
+// memory is reused: memory the process has not touched yet costs more than the copy.
+std::string PostsSnapshot(std::mutex& postsLock, const PostList& posts, std::string buffer = {});
+
+// Replaces posts.dat in the current directory with `snapshot`, atomically. An empty snapshot
+// leaves the file as it is. When it cannot, `error` (if given) says why.
+int WritePostsFile(std::string_view snapshot, std::string* error = nullptr);
+
+// Writes every post to posts.dat: the snapshot and its writing at once.
 int SavePosts(std::mutex& postsLock, const PostList& posts, std::string* error = nullptr);

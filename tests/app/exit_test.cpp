@@ -208,4 +208,24 @@ TEST_F(ExitTest, PopupsNotYetShownAreDropped) {
   for (size_t i = 0; i < saved.size(); ++i) EXPECT_EQ(+saved[i].replies, kRecords[i].replies + 1);
 }
 
+// A change saved a moment ago still waits in the writer when the exit comes, and a later change
+// is saved by nothing but the exit: the waiting write must land before the exit's own, not after.
+TEST_F(ExitTest, ASaveStillWaitingAtTheExitLandsBeforeTheLastOne) {
+  const std::vector<SPostInfo> records = {Record(1, "A", 5, 3, 1), Record(2, "B", 6, 6)};
+  WriteSetup(300);
+  WritePosts(records);
+  Open();
+  SelectRow(0);
+  Click("BitBtn6");  // seen: saved
+  SelectRow(1);
+  Click("BitBtn5");  // an own reply: not saved by itself
+  RunMainLoop([this] { wnd->RequestExit(Cause::kMenu); }, {}, {});
+  EXPECT_EQ(exitCode, 0);
+  wnd.reset();  // whatever the window's writer still held is on the disk now
+  std::vector<SPostInfo> expected = records;
+  expected[0].unviewed = 0;
+  expected[1].ownExpected = 1;
+  EXPECT_EQ(ReadBytes(dir.File("posts.dat")), RecordBytes(expected));
+}
+
 }  // namespace

@@ -25,7 +25,8 @@ SPostInfo Record(uint32_t postId, const std::string& name, int32_t replies, int3
   return record;
 }
 
-std::vector<SPostInfo> LoadRecords() {
+std::vector<SPostInfo> MainWindowTest::LoadRecords() {
+  if (wnd) wnd->WaitForSaves();
   PostList posts;
   EXPECT_EQ(LoadPosts(posts), kPostsDone);
   std::vector<SPostInfo> records;
@@ -92,6 +93,7 @@ void MainWindowTest::WritePosts(const std::vector<SPostInfo>& records) {
 }
 
 bool MainWindowTest::FileHolds(const std::vector<SPostInfo>& records) {
+  if (wnd) wnd->WaitForSaves();
   return ReadBytes(dir.File("posts.dat")) == RecordBytes(records);
 }
 

@@ -28,7 +28,6 @@ struct ShownMessage {
 // A record as posts.dat holds it; `name` and `session` are UTF-8 here.
 SPostInfo Record(uint32_t postId, const std::string& name, int32_t replies, int32_t lastViewed,
                  uint8_t unviewed = 0);
-std::vector<SPostInfo> LoadRecords();
 std::string RecordBytes(const std::vector<SPostInfo>& records);
 
 class MainWindowTest : public testing::Test {
@@ -43,8 +42,10 @@ class MainWindowTest : public testing::Test {
   // posts.dat of `records`, and a checker that answers each with its present count. Tests that
   // want changes write their topics afterwards.
   void WritePosts(const std::vector<SPostInfo>& records);
-  // Whether posts.dat holds exactly these records.
+  // posts.dat once the saves asked for so far have landed (the window writes it on a thread of
+  // its own): whether it holds exactly these records, and its records.
   bool FileHolds(const std::vector<SPostInfo>& records);
+  std::vector<SPostInfo> LoadRecords();
   // Constructs the main window from the files and shows it.
   void Open();
   // Runs events until the listener has shown its first countdown step, i.e. ended a pass.

@@ -121,14 +121,30 @@ TEST_F(ProcessEndTest, AFailedSaveIsToldInTheStatusBarUntilASaveSucceeds) {
   auto* status = Find<QStatusBar>("StatusBar1");
   BlockPostsFile(dir);
   wnd->SavePosts();
+  wnd->WaitForSaves();
   EXPECT_TRUE(status->currentMessage().contains("не сохранён"))
       << status->currentMessage().toStdString();
   EXPECT_TRUE(wnd->SaveRetryPending());
   std::filesystem::remove(dir.File("posts.dat"));
   wnd->SavePosts();
+  wnd->WaitForSaves();
   EXPECT_TRUE(status->currentMessage().isEmpty());
   EXPECT_FALSE(wnd->SaveRetryPending());
   EXPECT_TRUE(FileHolds(kRecords));
+}
+
+// The writer tells the window of a failure by itself, without anyone waiting for it.
+TEST_F(ProcessEndTest, AFailedSaveReachesTheStatusBarWithoutAWait) {
+  WriteSetup(300);
+  WritePosts(kRecords);
+  Open();
+  auto* status = Find<QStatusBar>("StatusBar1");
+  BlockPostsFile(dir);
+  wnd->SavePosts();
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return status->currentMessage().contains("не сохранён"); }, 10000));
+  EXPECT_TRUE(wnd->SaveRetryPending());
+  EXPECT_TRUE(std::filesystem::is_directory(dir.File("posts.dat")));
 }
 
 }  // namespace
