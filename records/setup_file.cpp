@@ -122,5 +122,8 @@ bool LoadSettingsAtStartup(const SetupAccess& access) {
   if (LoadSetupFile(access, StoreQuestion::kWhenLoginSet)) return true;
   KeepUnreadableFile(InCurrentDirectory("setup.dat"));
   ApplySetupDefaults(access.setup);
+  // The store was not asked: the defaults' empty password must not remove a stored one (of a
+  // file that could not be read, say).
+  access.password->unknown = true;
   return SaveSetupFile(access);
 }

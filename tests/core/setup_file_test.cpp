@@ -294,3 +294,13 @@ INSTANTIATE_TEST_SUITE_P(Setup, StoreAtStart,
                          [](const testing::TestParamInfo<StartQuestion>& info) {
                            return info.param.name;
                          });
+
+TEST_F(SetupFixture, TheDefaultsOfAnUnreadableFileLeaveTheStoredPasswordAlone) {
+  WriteBytes(dir.File("setup.dat"), std::string(100, 'x'));
+  store.stored = "kept";
+  store.slow = true;
+  ASSERT_TRUE(LoadSettingsAtStartup(access));
+  EXPECT_TRUE(store.waiting.empty()) << "the store is not even called";
+  store.AnswerWaiting();
+  EXPECT_EQ(store.stored, "kept");
+}
