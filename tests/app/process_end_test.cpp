@@ -7,17 +7,32 @@
 #include <stdexcept>
 
 #include "app/application.h"
-#include "desktop/desktop_calls.h"
 #include "app/process_ends.h"
+#include "desktop/desktop_calls.h"
 #include "tests/app/main_window_fixture.h"
 
 namespace {
 
 const std::vector<SPostInfo> kRecords = {Record(1, "A", 5, 5), Record(2, "B", 6, 6)};
 
+// posts.dat cannot be replaced while a folder stands in its place.
+void BlockPostsFile(const TempDir& dir) {
+  std::filesystem::remove(dir.File("posts.dat"));
+  std::filesystem::create_directory(dir.File("posts.dat"));
+}
+
 class ProcessEndTest : public MainWindowTest {
  protected:
   TApplication& App() { return *static_cast<TApplication*>(QCoreApplication::instance()); }
+
+  // The window of two posts whose posts.dat cannot be written any more; its status bar.
+  QStatusBar* OpenWithThePostsFileBlocked() {
+    WriteSetup(300);
+    WritePosts(kRecords);
+    Open();
+    BlockPostsFile(dir);
+    return Find<QStatusBar>("StatusBar1");
+  }
 
   // Opens the window as the process entry does and runs the event loop until it ends.
   int RunUntilEnd(const std::function<void()>& meanwhile) {
@@ -62,12 +77,6 @@ TEST_F(ProcessEndTest, SigtermSavesAndEnds) {
   std::vector<SPostInfo> expected = kRecords;
   expected[0].ownExpected = 1;
   EXPECT_TRUE(FileHolds(expected));
-}
-
-// posts.dat cannot be replaced while a folder stands in its place.
-void BlockPostsFile(const TempDir& dir) {
-  std::filesystem::remove(dir.File("posts.dat"));
-  std::filesystem::create_directory(dir.File("posts.dat"));
 }
 
 TEST_F(ProcessEndTest, AFailedSaveAtASignalEndsWithoutAskingAndWithAFailureStatus) {
@@ -115,11 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A save that fails during the run is told in the status bar until a later save succeeds.
 TEST_F(ProcessEndTest, AFailedSaveIsToldInTheStatusBarUntilASaveSucceeds) {
-  WriteSetup(300);
-  WritePosts(kRecords);
-  Open();
-  auto* status = Find<QStatusBar>("StatusBar1");
-  BlockPostsFile(dir);
+  QStatusBar* status = OpenWithThePostsFileBlocked();
   wnd->SavePosts();
   wnd->WaitForSaves();
   EXPECT_TRUE(status->currentMessage().contains("не сохранён"))
@@ -135,11 +140,7 @@ TEST_F(ProcessEndTest, AFailedSaveIsToldInTheStatusBarUntilASaveSucceeds) {
 
 // The writer tells the window of a failure by itself, without anyone waiting for it.
 TEST_F(ProcessEndTest, AFailedSaveReachesTheStatusBarWithoutAWait) {
-  WriteSetup(300);
-  WritePosts(kRecords);
-  Open();
-  auto* status = Find<QStatusBar>("StatusBar1");
-  BlockPostsFile(dir);
+  QStatusBar* status = OpenWithThePostsFileBlocked();
   wnd->SavePosts();
   EXPECT_TRUE(
       QTest::qWaitFor([&] { return status->currentMessage().contains("не сохранён"); }, 10000));

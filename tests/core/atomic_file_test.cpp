@@ -14,25 +14,15 @@
 #include "records/posts_file.h"
 #include "records/setup_file.h"
 #include "records/whole_file.h"
+#include "support/filled_posts.h"
 #include "support/memory_password_store.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-PostList Posts(size_t count, char fill) {
-  PostList posts;
-  for (size_t i = 0; i < count; ++i) {
-    auto post = std::make_unique<WatchedPost>();
-    std::memset(post->info.name, fill, sizeof post->info.name - 1);
-    post->info.postId = static_cast<uint32_t>(i + 1);
-    posts.push_back(std::move(post));
-  }
-  return posts;
-}
-
 bool SaveOnePost() {
   std::mutex lock;
-  return SavePosts(lock, Posts(1, 'p')) == kPostsDone;
+  return SavePosts(lock, FilledPosts(1, 'p')) == kPostsDone;
 }
 
 bool SaveDefaultSettings() {
@@ -176,13 +166,13 @@ TEST(AtomicSaveError, SaysWhichStepFailedAndWhy) {
   std::string error;
   {
     FileSizeLimit fullDisk(100);
-    EXPECT_EQ(SavePosts(lock, Posts(1, 'p'), &error), kPostsCannotOpen);
+    EXPECT_EQ(SavePosts(lock, FilledPosts(1, 'p'), &error), kPostsCannotOpen);
   }
   EXPECT_NE(error.find("write " + dir.File("posts.dat.")), std::string::npos) << error;
   EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
 
   std::filesystem::create_directory(dir.File("posts.dat"));
-  EXPECT_EQ(SavePosts(lock, Posts(1, 'p'), &error), kPostsCannotOpen);
+  EXPECT_EQ(SavePosts(lock, FilledPosts(1, 'p'), &error), kPostsCannotOpen);
   EXPECT_EQ(error, dir.File("posts.dat") + ": not a regular file");
 }
 
@@ -190,7 +180,7 @@ TEST(AtomicSaveError, ASaveThatWorksLeavesTheErrorAlone) {
   TempDir dir;
   std::mutex lock;
   std::string error = "untouched";
-  EXPECT_EQ(SavePosts(lock, Posts(1, 'p'), &error), kPostsDone);
+  EXPECT_EQ(SavePosts(lock, FilledPosts(1, 'p'), &error), kPostsDone);
   EXPECT_EQ(error, "untouched");
 }
 
@@ -198,7 +188,7 @@ TEST(AtomicSaveError, ASaveThatWorksLeavesTheErrorAlone) {
 // one of their lists whole.
 TEST(AtomicSaveConcurrency, TwoSaversNeverLeaveATornFileForAReader) {
   TempDir dir;
-  const PostList lists[] = {Posts(3, 'a'), Posts(5, 'b')};
+  const PostList lists[] = {FilledPosts(3, 'a'), FilledPosts(5, 'b')};
   std::string whole[2];
   for (int i = 0; i < 2; ++i) {
     std::mutex lock;

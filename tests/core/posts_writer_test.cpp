@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "folder_listing.h"
+#include "support/filled_posts.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -19,15 +20,8 @@ using std::chrono::milliseconds;
 
 // The snapshot of `count` records whose titles are filled with `fill`, made in `buffer`.
 std::string Snapshot(size_t count, char fill, std::string buffer = {}) {
-  PostList posts;
-  for (size_t i = 0; i < count; ++i) {
-    auto post = std::make_unique<WatchedPost>();
-    std::memset(post->info.name, fill, sizeof post->info.name - 1);
-    post->info.postId = static_cast<uint32_t>(i + 1);
-    posts.push_back(std::move(post));
-  }
   std::mutex lock;
-  return PostsSnapshot(lock, posts, std::move(buffer));
+  return PostsSnapshot(lock, FilledPosts(count, fill), std::move(buffer));
 }
 
 // The real write, held at its start until released; it keeps every snapshot it was given, and
