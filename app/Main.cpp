@@ -105,7 +105,13 @@ bool TmainWnd::FormCreate() {
   connect(&saveRetry, &QTimer::timeout, this, &TmainWnd::SavePosts);
   postsWriter = std::make_unique<PostsWriter>(
       [this] { QMetaObject::invokeMethod(this, &TmainWnd::SaveWritten, Qt::QueuedConnection); });
-  Listener = std::make_unique<CListenerThread>(*this);
+  Listener = std::make_unique<CListenerThread>(watch);
+  connect(Listener.get(), &CListenerThread::PostUpdated, this, &TmainWnd::RefreshRow);
+  connect(Listener.get(), &CListenerThread::PostUnseen, this, &TmainWnd::ShowUnviewed);
+  connect(Listener.get(), &CListenerThread::NewsChanged, this, &TmainWnd::UpdateTrayIcon);
+  connect(Listener.get(), &CListenerThread::SaveWanted, this, &TmainWnd::SavePosts);
+  connect(Listener.get(), &CListenerThread::HintWanted, this, &TmainWnd::ShowHint);
+  connect(Listener.get(), &CListenerThread::CountdownChanged, this, &TmainWnd::ShowCountdownText);
   Listener->start();
   return true;
 }

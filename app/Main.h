@@ -8,11 +8,13 @@
 #include <atomic>
 #include <deque>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/tray_icon.h"
 #include "hints/Hint_manager_unit.h"
 #include "listener/http_client.h"
-#include "listener/listener_host.h"
+#include "listener/watch_state.h"
 #include "records/posts_writer.h"
 #include "records/setup_file.h"
 
@@ -25,7 +27,7 @@ namespace Ui {
 class TmainWnd;
 }
 
-class TmainWnd final : public QMainWindow, public ListenerHost {
+class TmainWnd final : public QMainWindow {
   Q_OBJECT
 
  public:
@@ -59,15 +61,15 @@ class TmainWnd final : public QMainWindow, public ListenerHost {
   // into it, without one it keeps a taskbar button and "Выход" in its menu bar.
   void ApplyTrayPresence(bool present);
 
-  // ListenerHost
-  WatchState& Watch() override { return watch; }
-  void RefreshRow(WatchedPost& post) override;
-  void ShowUnviewed(WatchedPost& post) override;
-  void UpdateTrayIcon() override;
-  void SavePosts() override;
+  // The screen work of the listener's hand-overs.
+  WatchState& Watch() { return watch; }
+  void RefreshRow(WatchedPost& post);
+  void ShowUnviewed(WatchedPost& post);
+  void UpdateTrayIcon();
+  void SavePosts();
   void ShowHint(const std::string& url, const std::string& text, std::optional<PostSerial> post,
-                bool clickable, int picture) override;
-  void ShowCountdownText(const std::string& text) override;
+                bool clickable, int picture);
+  void ShowCountdownText(const std::string& text);
 
  signals:
   // The exit path has run: the listener has ended and the posts are saved (or could not be).

@@ -109,20 +109,17 @@ class BareCurlLoop final {
 
 // A main window that shows nothing: it notes when a pass starts and ends, and runs a floor round
 // after each pass, while the listener counts down.
-class TimingHost final : public ListenerHost {
+class TimingHost final {
  public:
   TimingHost(BareCurlLoop& floor, int rounds) : floor_(floor), rounds_(rounds) {}
 
-  WatchState& Watch() override { return watch_; }
-  void RefreshRow(WatchedPost&) override { ++changes_; }
-  void ShowUnviewed(WatchedPost&) override { ++changes_; }
-  void UpdateTrayIcon() override {}
-  void SavePosts() override {}
-  void ShowHint(const std::string&, const std::string&, std::optional<PostSerial>, bool,
-                int) override {
-    ++changes_;
+  WatchState& Watch() { return watch_; }
+  void Connect(CListenerThread& listener) {
+    const auto changed = [this] { ++changes_; };
+    QObject::connect(&listener, &CListenerThread::PostUpdated, changed);
+    QObject::connect(&listener, &CListenerThread::HintWanted, changed);
+    QObject::connect(&listener, &CListenerThread::CountdownChanged, [this] { PassStarted(); });
   }
-  void ShowCountdownText(const std::string&) override { PassStarted(); }
 
   void PassStarted() {
     passStart_ = Clock::now();
@@ -233,7 +230,8 @@ int Run(int rounds) {
   host.Watch().Posts = std::move(setupHolder.Posts);
 
   HandOverWatch handOvers(host);
-  auto listener = std::make_unique<CListenerThread>(host);
+  auto listener = std::make_unique<CListenerThread>(host.Watch());
+  host.Connect(*listener);
   listener->installEventFilter(&handOvers);
   host.PassStarted();
   listener->start();

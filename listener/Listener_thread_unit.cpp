@@ -7,7 +7,7 @@
 #include "text/day_count.h"
 #include "text/fixed_text.h"
 
-CListenerThread::CListenerThread(ListenerHost& host) : host(host) {
+CListenerThread::CListenerThread(WatchState& watch) : watch(watch) {
   setObjectName(QStringLiteral("listener"));  // the thread's name in debuggers and ps
   httpClient.SetStopCheck([this] { return isInterruptionRequested(); });
 }
@@ -44,15 +44,14 @@ void CListenerThread::Execute() {
 void CListenerThread::Pass() {
   size_t count;
   {
-    std::lock_guard lock(host.Watch().PostsLock);
-    count = host.Watch().Posts.size();
+    std::lock_guard lock(watch.PostsLock);
+    count = watch.Posts.size();
   }
   bool listEnded = false;
   for (size_t i = 0; i < count && !listEnded; ++i) CheckPost(i, listEnded);
 }
 
 void CListenerThread::CheckPost(size_t index, bool& listEnded) {
-  WatchState& watch = host.Watch();
   std::string request;
   int32_t oldCount;
   PostSerial serial;
@@ -108,7 +107,6 @@ SPostEventInfo CListenerThread::EventOf(const WatchedPost& post, const SSetupDat
 }
 
 void CListenerThread::Countdown() {
-  WatchState& watch = host.Watch();
   int64_t step = 0;
   for (;;) {
     int64_t interval;
@@ -135,27 +133,26 @@ void CListenerThread::SleepOneSecond() {
 
 void CListenerThread::UpdatePost(PostSerial serial, CountChange change,
                                  const std::optional<SPostEventInfo>& event) {
-  WatchState& watch = host.Watch();
   WatchedPost* post;
   {
     std::lock_guard lock(watch.PostsLock);
     post = FindPost(watch.Posts, serial);  // the user may have removed it meanwhile
     if (!post) return;
   }
-  host.RefreshRow(*post);
+  emit PostUpdated(*post);
   if (event) {
     if (event->kind != kTopicRemoved) {
       {
         std::lock_guard lock(watch.PostsLock);
         post->info.unviewed = 1;
       }
-      host.ShowUnviewed(*post);
+      emit PostUnseen(*post);
     }
     events.push_back(*event);
-    host.UpdateTrayIcon();
-    host.SavePosts();
+    emit NewsChanged();
+    emit SaveWanted();
   } else if (change.ownAbsorbed) {
-    host.SavePosts();  // the counts and own-expected changed without a notice
+    emit SaveWanted();  // the counts and own-expected changed without a notice
   }
 }
 
@@ -163,11 +160,11 @@ void CListenerThread::ShowEvents() {
   for (const SPostEventInfo& event : events) {
     // A removed topic has no page to open.
     const bool clickable = event.kind != kTopicRemoved;
-    host.ShowHint(event.url, EventText(event), event.serial, clickable, event.kind);
+    emit HintWanted(event.url, EventText(event), event.serial, clickable, event.kind);
   }
   events.clear();
 }
 
 void CListenerThread::ShowCountdown(int32_t seconds) {
-  host.ShowCountdownText(CountdownText(seconds));
+  emit CountdownChanged(CountdownText(seconds));
 }

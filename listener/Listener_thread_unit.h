@@ -8,21 +8,32 @@
 #include <optional>
 
 #include "listener/http_client.h"
-#include "listener/listener_host.h"
 #include "listener/post_check.h"
 #include "listener/post_events.h"
+#include "listener/watch_state.h"
 
 class CListenerThread final : public QThread {
   Q_OBJECT
 
  public:
-  explicit CListenerThread(ListenerHost& host);
+  explicit CListenerThread(WatchState& watch);
   ~CListenerThread() override;
 
   // Asks the run to end: a request in flight is aborted and the countdown ends at once.
   void Stop();
   // Stops the run, waits for its end and carries out the hand-overs it has sent.
   void StopAndWait();
+
+ signals:
+  // Emitted on the main thread by the hand-overs, in the order the listener found the changes.
+  void PostUpdated(WatchedPost& post);  // its replies, time and own-expected changed
+  void PostUnseen(WatchedPost& post);   // it has news the user has not seen
+  void NewsChanged();                   // which posts have unseen news may have changed
+  void SaveWanted();
+  // A popup of the pass; the popups of a pass come one after another.
+  void HintWanted(const std::string& url, const std::string& text, std::optional<PostSerial> post,
+                  bool clickable, int picture);
+  void CountdownChanged(const std::string& text);
 
  protected:
   void run() override { Execute(); }
@@ -48,7 +59,7 @@ class CListenerThread final : public QThread {
   void ShowEvents();
   void ShowCountdown(int32_t seconds);
 
-  ListenerHost& host;
+  WatchState& watch;
   HttpClient httpClient;
   pe_list events;  // the changes of the pass, kept on the main thread until it ends
   std::mutex stopMutex;

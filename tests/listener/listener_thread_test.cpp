@@ -26,22 +26,25 @@ struct Hint {
 };
 
 // The main window's side of the hand-overs, recorded; posts.dat is saved for real.
-class RecordingHost final : public ListenerHost {
+class RecordingHost final {
  public:
-  WatchState& Watch() override { return watch; }
-  void RefreshRow(WatchedPost& post) override { refreshed.push_back(+post.info.postId); }
-  void ShowUnviewed(WatchedPost& post) override { markedUnviewed.push_back(+post.info.postId); }
-  void UpdateTrayIcon() override { ++trayUpdates; }
-  void SavePosts() override {
-    ++saves;
-    ::SavePosts(watch.PostsLock, watch.Posts);
-  }
-  void ShowHint(const std::string& url, const std::string& text, std::optional<PostSerial> post,
-                bool clickable, int picture) override {
-    hints.push_back({url, Cp1251ToUtf8(text), post, clickable, picture});
-  }
-  void ShowCountdownText(const std::string& text) override {
-    countdowns.push_back(Cp1251ToUtf8(text));
+  void Connect(CListenerThread& listener) {
+    QObject::connect(&listener, &CListenerThread::PostUpdated,
+                     [this](WatchedPost& post) { refreshed.push_back(+post.info.postId); });
+    QObject::connect(&listener, &CListenerThread::PostUnseen,
+                     [this](WatchedPost& post) { markedUnviewed.push_back(+post.info.postId); });
+    QObject::connect(&listener, &CListenerThread::NewsChanged, [this] { ++trayUpdates; });
+    QObject::connect(&listener, &CListenerThread::SaveWanted, [this] {
+      ++saves;
+      ::SavePosts(watch.PostsLock, watch.Posts);
+    });
+    QObject::connect(&listener, &CListenerThread::HintWanted,
+                     [this](const std::string& url, const std::string& text,
+                            std::optional<PostSerial> post, bool clickable, int picture) {
+                       hints.push_back({url, Cp1251ToUtf8(text), post, clickable, picture});
+                     });
+    QObject::connect(&listener, &CListenerThread::CountdownChanged,
+                     [this](const std::string& text) { countdowns.push_back(Cp1251ToUtf8(text)); });
   }
 
   WatchState watch;
@@ -86,7 +89,8 @@ class ListenerTest : public testing::Test {
   }
 
   void Start() {
-    listener = std::make_unique<CListenerThread>(host);
+    listener = std::make_unique<CListenerThread>(host.watch);
+    host.Connect(*listener);
     listener->start();
   }
 
