@@ -4,6 +4,7 @@
 #include <climits>
 #include <utility>
 
+#include "listener/curl_library.h"
 #include "text/fixed_text.h"
 
 namespace {
@@ -12,18 +13,12 @@ namespace {
 constexpr size_t kMaxBody = 1024 * 1024;
 constexpr long kMaxRedirects = 5;
 
-void InitCurlOnce() {
-  // curl_global_init is not thread-safe; a function-local static runs it exactly once.
-  static const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
-  if (result != CURLE_OK) throw HttpError("libcurl could not be initialised");
-}
-
 void Require(CURLcode result, const char* what) {
-  if (result != CURLE_OK) throw HttpError(std::string(what) + ": " + curl_easy_strerror(result));
+  if (result != CURLE_OK) throw HttpError(std::string(what) + ": " + Curl().easy_strerror(result));
 }
 
 void Require(CURLMcode result, const char* what) {
-  if (result != CURLM_OK) throw HttpError(std::string(what) + ": " + curl_multi_strerror(result));
+  if (result != CURLM_OK) throw HttpError(std::string(what) + ": " + Curl().multi_strerror(result));
 }
 
 long Milliseconds(std::chrono::milliseconds duration) {
@@ -36,9 +31,9 @@ long Milliseconds(std::chrono::milliseconds duration) {
 class Added final {
  public:
   Added(CURLM* multi, CURL* handle) : multi_(multi), handle_(handle) {
-    Require(curl_multi_add_handle(multi_, handle_), "request");
+    Require(Curl().multi_add_handle(multi_, handle_), "request");
   }
-  ~Added() { curl_multi_remove_handle(multi_, handle_); }
+  ~Added() { Curl().multi_remove_handle(multi_, handle_); }
   Added(const Added&) = delete;
   Added& operator=(const Added&) = delete;
 
@@ -58,34 +53,34 @@ HttpClient::HttpClient(std::string userAgent, HttpLimits limits)
     : limits_(limits), userAgent_(std::move(userAgent)) {}
 
 void HttpClient::Open() {
-  InitCurlOnce();
-  handle_ = curl_easy_init();
-  headers_ = curl_slist_append(nullptr, "Accept: text/plain");
-  CURLM* multi = curl_multi_init();
+  const CurlLibrary& curl = Curl();
+  handle_ = curl.easy_init();
+  headers_ = curl.slist_append(nullptr, "Accept: text/plain");
+  CURLM* multi = curl.multi_init();
   if (!multi || !handle_ || !headers_) {
-    if (multi) curl_multi_cleanup(multi);
+    if (multi) curl.multi_cleanup(multi);
     Release();
     throw HttpError("libcurl could not create a handle");
   }
-  curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, headers_);
-  curl_easy_setopt(handle_, CURLOPT_USERAGENT, userAgent_.empty() ? nullptr : userAgent_.c_str());
-  curl_easy_setopt(handle_, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle_, CURLOPT_ERRORBUFFER, errorText_);
-  curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &HttpClient::WriteBody);
-  curl_easy_setopt(handle_, CURLOPT_WRITEDATA, this);
-  curl_easy_setopt(handle_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBody));
-  curl_easy_setopt(handle_, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle_, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(handle_, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(handle_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT_MS, Milliseconds(limits_.connect));
-  curl_easy_setopt(handle_, CURLOPT_TIMEOUT_MS, Milliseconds(limits_.total));
-  curl_easy_setopt(handle_, CURLOPT_LOW_SPEED_LIMIT, limits_.lowSpeedBytes);
-  curl_easy_setopt(handle_, CURLOPT_LOW_SPEED_TIME,
+  curl.easy_setopt(handle_, CURLOPT_HTTPHEADER, headers_);
+  curl.easy_setopt(handle_, CURLOPT_USERAGENT, userAgent_.empty() ? nullptr : userAgent_.c_str());
+  curl.easy_setopt(handle_, CURLOPT_NOSIGNAL, 1L);
+  curl.easy_setopt(handle_, CURLOPT_ERRORBUFFER, errorText_);
+  curl.easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &HttpClient::WriteBody);
+  curl.easy_setopt(handle_, CURLOPT_WRITEDATA, this);
+  curl.easy_setopt(handle_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBody));
+  curl.easy_setopt(handle_, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl.easy_setopt(handle_, CURLOPT_FOLLOWLOCATION, 1L);
+  curl.easy_setopt(handle_, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl.easy_setopt(handle_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl.easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT_MS, Milliseconds(limits_.connect));
+  curl.easy_setopt(handle_, CURLOPT_TIMEOUT_MS, Milliseconds(limits_.total));
+  curl.easy_setopt(handle_, CURLOPT_LOW_SPEED_LIMIT, limits_.lowSpeedBytes);
+  curl.easy_setopt(handle_, CURLOPT_LOW_SPEED_TIME,
                    static_cast<long>(limits_.lowSpeedTime.count()));
   // The settings are the only configuration: an explicit empty no-proxy list keeps no_proxy
   // in the environment from bypassing a configured proxy.
-  curl_easy_setopt(handle_, CURLOPT_NOPROXY, "");
+  curl.easy_setopt(handle_, CURLOPT_NOPROXY, "");
   const std::lock_guard lock(opening_);
   multi_ = multi;
 }
@@ -95,9 +90,12 @@ HttpClient::~HttpClient() {
 }
 
 void HttpClient::Release() {
-  curl_easy_cleanup(handle_);
-  if (multi_) curl_multi_cleanup(multi_);
-  curl_slist_free_all(headers_);
+  // Nothing was opened, so libcurl may not even be loaded.
+  if (!handle_ && !multi_ && !headers_) return;
+  const CurlLibrary& curl = Curl();
+  curl.easy_cleanup(handle_);
+  if (multi_) curl.multi_cleanup(multi_);
+  curl.slist_free_all(headers_);
   handle_ = nullptr;
   multi_ = nullptr;
   headers_ = nullptr;
@@ -113,23 +111,24 @@ void HttpClient::SetStopCheck(std::function<bool()> stopRequested) {
 
 void HttpClient::Wake() {
   const std::lock_guard lock(opening_);
-  if (multi_) curl_multi_wakeup(multi_);
+  if (multi_) Curl().multi_wakeup(multi_);
 }
 
 void HttpClient::ApplyProxy() {
   // An empty proxy (rather than none at all) keeps http_proxy and friends from being used.
-  Require(curl_easy_setopt(handle_, CURLOPT_PROXY, proxy_.host.c_str()), "proxy host");
-  Require(curl_easy_setopt(handle_, CURLOPT_PROXYPORT, static_cast<long>(proxy_.port)),
+  Require(Curl().easy_setopt(handle_, CURLOPT_PROXY, proxy_.host.c_str()), "proxy host");
+  Require(Curl().easy_setopt(handle_, CURLOPT_PROXYPORT, static_cast<long>(proxy_.port)),
           "proxy port");
   const bool withLogin = !proxy_.login.empty();
-  Require(
-      curl_easy_setopt(handle_, CURLOPT_PROXYUSERNAME, withLogin ? proxy_.login.c_str() : nullptr),
-      "proxy login");
-  Require(curl_easy_setopt(handle_, CURLOPT_PROXYPASSWORD,
-                           withLogin ? proxy_.password.c_str() : nullptr),
+  Require(Curl().easy_setopt(handle_, CURLOPT_PROXYUSERNAME,
+                             withLogin ? proxy_.login.c_str() : nullptr),
+          "proxy login");
+  Require(Curl().easy_setopt(handle_, CURLOPT_PROXYPASSWORD,
+                             withLogin ? proxy_.password.c_str() : nullptr),
           "proxy password");
-  Require(curl_easy_setopt(handle_, CURLOPT_PROXYAUTH, static_cast<unsigned long>(CURLAUTH_BASIC)),
-          "proxy authentication");
+  Require(
+      Curl().easy_setopt(handle_, CURLOPT_PROXYAUTH, static_cast<unsigned long>(CURLAUTH_BASIC)),
+      "proxy authentication");
 }
 
 std::string HttpClient::Get(const std::string& url) {
@@ -137,14 +136,14 @@ std::string HttpClient::Get(const std::string& url) {
   if (url.find('\0') != std::string::npos) throw HttpError("the address holds a zero byte");
   if (!handle_) Open();
   ApplyProxy();
-  Require(curl_easy_setopt(handle_, CURLOPT_URL, url.c_str()), "address");
+  Require(Curl().easy_setopt(handle_, CURLOPT_URL, url.c_str()), "address");
   body_.clear();
   bodyTooLarge_ = false;
   errorText_[0] = '\0';
   const CURLcode result = Transfer();
   if (result != CURLE_OK) throw HttpError(Describe(result));
   long status = 0;
-  curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &status);
+  Curl().easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &status);
   if (status < 200 || status > 299) throw HttpError("HTTP status " + std::to_string(status));
   return std::exchange(body_, {});
 }
@@ -158,18 +157,18 @@ CURLcode HttpClient::Transfer() {
   for (;;) {
     if (stopRequested_ && stopRequested_()) throw HttpError("the request was stopped");
     int running = 0;
-    Require(curl_multi_perform(multi_, &running), "request");
+    Require(Curl().multi_perform(multi_, &running), "request");
     if (running == 0) break;
-    Require(curl_multi_poll(multi_, nullptr, 0, longestWait, nullptr), "request");
+    Require(Curl().multi_poll(multi_, nullptr, 0, longestWait, nullptr), "request");
   }
   int queued = 0;
-  const CURLMsg* message = curl_multi_info_read(multi_, &queued);
+  const CURLMsg* message = Curl().multi_info_read(multi_, &queued);
   return message && message->msg == CURLMSG_DONE ? message->data.result : CURLE_FAILED_INIT;
 }
 
 std::string HttpClient::Describe(CURLcode code) const {
   if (bodyTooLarge_ || code == CURLE_FILESIZE_EXCEEDED) return "the answer is larger than 1 MiB";
-  return errorText_[0] != '\0' ? errorText_ : curl_easy_strerror(code);
+  return errorText_[0] != '\0' ? errorText_ : Curl().easy_strerror(code);
 }
 
 size_t HttpClient::WriteBody(char* data, size_t size, size_t count, void* self) {

@@ -39,8 +39,8 @@ struct HttpLimits {
 
 class HttpClient final {
  public:
-  // An empty user agent sends no User-Agent header at all. libcurl and its TLS library are set
-  // up by the first request: a program with nothing to ask carries none of their memory.
+  // An empty user agent sends no User-Agent header at all. libcurl is loaded and set up by the
+  // first request: a program with nothing to ask carries none of its memory.
   explicit HttpClient(std::string userAgent = {}, HttpLimits limits = {});
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;

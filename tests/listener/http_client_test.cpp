@@ -5,6 +5,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <set>
 #include <string>
@@ -23,6 +26,15 @@ std::string ErrorOf(HttpClient& client, const std::string& url) {
     return error.what();
   }
   return "no error";
+}
+
+// Whether libcurl is mapped into this process.
+bool CurlIsLoaded() {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    if (line.find("/libcurl") != std::string::npos) return true;
+  }
+  return false;
 }
 
 // A server answering /body with whatever the test sets, and recording the last request.
@@ -93,6 +105,25 @@ TEST_F(ServedBody, KeepsOneConnectionForSeveralRequests) {
     ports.insert(LastRequest().remote_port);
   }
   EXPECT_EQ(ports.size(), 1u);
+}
+
+TEST_F(ServedBody, LibcurlLoadsWithTheFirstRequestAndNotBefore) {
+  // A fresh run of this binary, which does not link libcurl, so no earlier test has loaded it.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  body = "3";
+  EXPECT_EXIT(
+      {
+        HttpClient client;
+        client.SetProxy({});
+        client.Wake();
+        if (CurlIsLoaded()) {
+          std::fputs("libcurl was loaded before any request\n", stderr);
+          std::_Exit(1);
+        }
+        const bool answered = client.Get(local.Url("/body")) == "3";
+        std::_Exit(answered && CurlIsLoaded() ? 0 : 2);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ServedBody, AWakeWithoutAStopLeavesTheNextRequestAlone) {
