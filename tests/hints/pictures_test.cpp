@@ -147,4 +147,27 @@ TEST(PicturesTest, ButtonGlyphsAreDistinctAndSharpAtLargerSizes) {
   }
 }
 
+// A picture is painted at the size it is shown at, not scaled from a neighbouring one, and in
+// the look of its state: a disabled button's glyph is grey.
+TEST(PicturesTest, AGlyphIsPaintedAtTheSizeAskedAndGreyedWhenDisabled) {
+  const QIcon icon = ButtonGlyph(Glyph::NewPost);
+  const QImage odd = Pixels(icon, 22);
+  ASSERT_EQ(odd.size(), QSize(22, 22));
+  EXPECT_GT(OpaquePixels(odd), 22 * 22 / 4);
+
+  const QImage normal = Pixels(icon, 16);
+  const QImage disabled =
+      icon.pixmap(16, 16, QIcon::Disabled).toImage().convertToFormat(QImage::Format_ARGB32);
+  ASSERT_EQ(disabled.size(), normal.size());
+  EXPECT_NE(disabled, normal);
+  int colourful = 0;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      const QColor pixel = disabled.pixelColor(x, y);
+      if (pixel.alpha() > 128) colourful += pixel.hsvSaturation() > 60;
+    }
+  }
+  EXPECT_EQ(colourful, 0) << "the green plus stays green";
+}
+
 }  // namespace
