@@ -13,6 +13,7 @@
 #include <QThread>
 #include <utility>
 
+#include "app/post_row.h"
 #include "app/post_row_text.h"
 #include "desktop/desktop_calls.h"
 #include "dialogs/Postid_unit.h"
@@ -281,8 +282,7 @@ void TmainWnd::AddPostRow(WatchedPost& post) {
 }
 
 QTreeWidgetItem* TmainWnd::MakePostRow(WatchedPost& post) {
-  auto* row = new QTreeWidgetItem;
-  row->setData(0, Qt::UserRole, QVariant::fromValue(post.serial));
+  auto* row = new PostRow(post.serial);
   for (int column = 0; column < kPostColumnCount; ++column) {
     row->setText(column,
                  Cp1251ToQString(PostColumnText(post.info, static_cast<PostColumn>(column))));
@@ -293,7 +293,7 @@ QTreeWidgetItem* TmainWnd::MakePostRow(WatchedPost& post) {
 }
 
 void TmainWnd::SetRowPicture(WatchedPost& post, int picture) {
-  if (post.item) post.item->setIcon(0, ImageList3[picture]);
+  if (post.item) static_cast<PostRow*>(post.item)->ShowSign(ImageList3[picture]);
 }
 
 void TmainWnd::RefreshRow(WatchedPost& post) {

@@ -6,6 +6,7 @@
 
 #include "app/Main.h"
 #include "desktop/desktop_calls.h"
+#include "app/post_row.h"
 #include "app/post_row_text.h"
 #include "dialogs/Postid_unit.h"
 #include "listener/checker_request.h"
@@ -38,7 +39,7 @@ void TmainWnd::ConnectCommands() {
 WatchedPost* TmainWnd::SelectedPost() {
   const QList<QTreeWidgetItem*> selected = ui->ListView1->selectedItems();
   if (selected.isEmpty()) return nullptr;
-  const auto serial = selected.front()->data(0, Qt::UserRole).value<PostSerial>();
+  const PostSerial serial = static_cast<PostRow*>(selected.front())->Serial();
   std::lock_guard lock(watch.PostsLock);
   return FindPost(watch.Posts, serial);
 }
