@@ -113,7 +113,14 @@ bool TmainWnd::FormCreate() {
   connect(Listener.get(), &CListenerThread::SaveWanted, this, &TmainWnd::SavePosts);
   connect(Listener.get(), &CListenerThread::HintWanted, this, &TmainWnd::ShowHint);
   connect(Listener.get(), &CListenerThread::CountdownChanged, this, &TmainWnd::ShowCountdownText);
-  Listener->start();
+  // The first pass begins once the event loop runs, so its requests do not compete with the
+  // window's first appearance.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (Running()) Listener->start();
+      },
+      Qt::QueuedConnection);
   return true;
 }
 
