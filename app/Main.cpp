@@ -7,12 +7,14 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QScreen>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QThread>
 #include <utility>
 
+#include "app/grid_lines_delegate.h"
 #include "app/post_row.h"
 #include "app/post_row_text.h"
 #include "desktop/desktop_calls.h"
@@ -80,7 +82,11 @@ bool TmainWnd::FormCreate() {
   ui->BitBtn5->setIcon(ButtonGlyph(Glyph::OwnReply));
   ui->BitBtn6->setIcon(ButtonGlyph(Glyph::Viewed));
   ui->GroupBox1->installEventFilter(this);  // keeps the right-hand controls at the right edge
-  ui->Edit1->setStyleSheet(QStringLiteral("QLineEdit { background: white; color: black; }"));
+  // The countdown reads black on white although the field is disabled, so it never takes a click.
+  QPalette countdown = ui->Edit1->palette();
+  countdown.setColor(QPalette::Base, Qt::white);
+  countdown.setColor(QPalette::Text, Qt::black);
+  ui->Edit1->setPalette(countdown);
   move(screen()->availableGeometry().center() - rect().center());
   MakeColumns();
   if (!LoadSettingsAtStartup(setupAccess)) {
@@ -136,12 +142,7 @@ void TmainWnd::MakeColumns() {
   list->header()->setSectionsClickable(false);
   list->header()->setSectionsMovable(false);
   list->setIconSize(QSize(16, 16));
-  // Grid lines, as the list has always had them. A style sheet for the items replaces their
-  // selection colours too, so the selected row gets them back, focused or not.
-  list->setStyleSheet(QStringLiteral(
-      "QTreeView::item { border-right: 1px solid #d8d8d8; border-bottom: 1px solid #d8d8d8; }"
-      "QTreeView::item:selected { background: palette(highlight); color: "
-      "palette(highlighted-text); }"));
+  list->setItemDelegate(new GridLinesDelegate(list));
 }
 
 void TmainWnd::MakeTrayIcon() {

@@ -79,4 +79,23 @@ TEST_F(SelectedRowTest, StandsOutAndStaysReadableWithAndWithoutFocus) {
   ExpectSelectedReadable("button focused");
 }
 
+TEST_F(SelectedRowTest, LightGridLinesEdgeEveryCell) {
+  const SPostInfo record = Record(12345, "Тема", 17, 17);
+  WriteSetup(300);
+  WritePosts({record, record});
+  Open();
+  QTreeWidget* list = List();
+  const QImage image = list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QColor line(0xD8, 0xD8, 0xD8);
+  const QRect row = list->visualItemRect(Row(1));
+  for (int column = 0; column < 3; ++column) {
+    const int left = list->columnViewportPosition(column);
+    const int right = left + list->columnWidth(column) - 1;
+    EXPECT_EQ(image.pixelColor(right, row.center().y()), line) << "right of column " << column;
+    EXPECT_EQ(image.pixelColor((left + right) / 2, row.bottom()), line)
+        << "below column " << column;
+    EXPECT_NE(image.pixelColor(right - 2, row.center().y()), line) << "inside column " << column;
+  }
+}
+
 }  // namespace
