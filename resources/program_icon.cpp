@@ -1,16 +1,18 @@
-// The program icon is a drawing in an SVG file: the same file is compiled in here and installed
-// for the desktop's menus, so both always show the same picture.
-#include <QtGlobal>
+// The program icon is one SVG drawing: the build renders it to the PNG files compiled in here
+// and installs the drawing itself for the desktop's menus, so both always show the same picture.
+#include <QDirIterator>
+#include <QImageReader>
 
 #include "resources/pictures.h"
 
-// Resources in a static library are registered only when something asks for them; the macro
-// must be used outside any namespace.
-static void RegisterResources() {
-  Q_INIT_RESOURCE(resources);
-}
-
 QIcon ProgramIcon() {
-  [[maybe_unused]] static const bool registered = (RegisterResources(), true);
-  return QIcon(QStringLiteral(":/temoscope/temoscope.svg"));
+  QIcon icon;
+  QDirIterator files(QStringLiteral(":/temoscope/program_icon"), QDir::Files);
+  while (files.hasNext()) {
+    QImageReader png(files.next(), "png");
+    // Otherwise every image plugin, the SVG engine among them, is loaded and asked first.
+    png.setAutoDetectImageFormat(false);
+    icon.addPixmap(QPixmap::fromImage(png.read()));
+  }
+  return icon;
 }

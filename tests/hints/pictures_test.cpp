@@ -4,6 +4,8 @@
 
 #include <QImage>
 #include <cmath>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -121,14 +123,24 @@ TEST(PicturesTest, QuietTrayIconIsAGlassWithAHandle) {
   EXPECT_EQ(qAlpha(glass.pixel(14, 1)), 0);
 }
 
+bool SvgEngineIsLoaded() {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    if (line.find("libQt6Svg") != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The build renders the icon's drawing, so showing it needs no SVG engine in the program.
 TEST(PicturesTest, ProgramIconIsDrawnAtAnySize) {
   const QIcon icon = ProgramIcon();
   ASSERT_FALSE(icon.isNull());
-  for (const int size : {16, 48, 128}) {
+  for (const int size : {16, 22, 48, 128}) {
     const QImage image = Pixels(icon, size);
     ASSERT_EQ(image.size(), QSize(size, size));
     EXPECT_GT(OpaquePixels(image), size * size / 3) << size;
   }
+  EXPECT_FALSE(SvgEngineIsLoaded());
 }
 
 TEST(PicturesTest, ButtonGlyphsAreDistinctAndSharpAtLargerSizes) {
