@@ -3,7 +3,7 @@
 #include <QLibrary>
 #include <string>
 
-#include "listener/http_client.h"
+#include "listener/http_error.h"
 
 namespace {
 

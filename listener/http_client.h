@@ -7,17 +7,10 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
-#include <stdexcept>
 #include <string>
 
+#include "listener/http_error.h"
 #include "records/setup_data.h"
-
-// Anything that keeps a request from giving a body: no connection, a proxy refusal, a status
-// outside 200-299, a broken or oversized transfer, an address libcurl refuses, a stop request.
-class HttpError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 struct ProxySettings {
   std::string host;  // empty: connect directly, whatever the environment says
