@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -124,6 +125,31 @@ TEST_F(ServedBody, LibcurlLoadsWithTheFirstRequestAndNotBefore) {
         std::_Exit(answered && CurlIsLoaded() ? 0 : 2);
       },
       testing::ExitedWithCode(0), "");
+}
+
+// A libcurl that cannot be loaded (removed, or broken as here) makes every request a request
+// error, as a dead network would, rather than ending the program.
+TEST_F(ServedBody, ALibcurlThatCannotBeLoadedIsARequestError) {
+  char folder[] = "/tmp/temoscope-nocurl.XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string broken = std::string(folder) + "/libcurl.so.4";
+  std::ofstream(broken) << "not a library";
+  // The fresh run of this binary finds the broken file first.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  setenv("LD_LIBRARY_PATH", folder, 1);
+  EXPECT_EXIT(
+      {
+        HttpClient client;
+        const std::string first = ErrorOf(client, local.Url("/body"));
+        const std::string second = ErrorOf(client, local.Url("/body"));
+        std::fprintf(stderr, "%s\n", first.c_str());
+        const bool told = first.rfind("libcurl could not be loaded", 0) == 0 && second == first;
+        std::_Exit(told ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "libcurl could not be loaded");
+  unsetenv("LD_LIBRARY_PATH");
+  std::remove(broken.c_str());
+  rmdir(folder);
 }
 
 TEST_F(ServedBody, AWakeWithoutAStopLeavesTheNextRequestAlone) {
