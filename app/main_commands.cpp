@@ -5,9 +5,9 @@
 #include <thread>
 
 #include "app/Main.h"
-#include "desktop/desktop_calls.h"
 #include "app/post_row.h"
 #include "app/post_row_text.h"
+#include "desktop/desktop_calls.h"
 #include "dialogs/Postid_unit.h"
 #include "listener/checker_request.h"
 #include "settings/Setup_unit.h"

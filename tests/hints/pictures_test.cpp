@@ -4,8 +4,8 @@
 
 #include <QImage>
 #include <cmath>
-#include <fstream>
-#include <string>
+
+#include "support/mapped_libraries.h"
 
 namespace {
 
@@ -123,14 +123,6 @@ TEST(PicturesTest, QuietTrayIconIsAGlassWithAHandle) {
   EXPECT_EQ(qAlpha(glass.pixel(14, 1)), 0);
 }
 
-bool SvgEngineIsLoaded() {
-  std::ifstream maps("/proc/self/maps");
-  for (std::string line; std::getline(maps, line);) {
-    if (line.find("libQt6Svg") != std::string::npos) return true;
-  }
-  return false;
-}
-
 // The build renders the icon's drawing, so showing it needs no SVG engine in the program.
 TEST(PicturesTest, ProgramIconIsDrawnAtAnySize) {
   const QIcon icon = ProgramIcon();
@@ -140,7 +132,7 @@ TEST(PicturesTest, ProgramIconIsDrawnAtAnySize) {
     ASSERT_EQ(image.size(), QSize(size, size));
     EXPECT_GT(OpaquePixels(image), size * size / 3) << size;
   }
-  EXPECT_FALSE(SvgEngineIsLoaded());
+  EXPECT_FALSE(LibraryIsMapped("libQt6Svg"));
 }
 
 TEST(PicturesTest, ButtonGlyphsAreDistinctAndSharpAtLargerSizes) {
@@ -179,7 +171,7 @@ TEST(PicturesTest, AGlyphIsPaintedAtTheSizeAskedAndGreyedWhenDisabled) {
       if (pixel.alpha() > 128) colourful += pixel.hsvSaturation() > 60;
     }
   }
-  EXPECT_EQ(colourful, 0) << "the green plus stays green";
+  EXPECT_EQ(colourful, 0) << "the disabled glyph keeps its colours";
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "listener/local_servers.h"
+#include "support/mapped_libraries.h"
 
 namespace {
 
@@ -27,15 +28,6 @@ std::string ErrorOf(HttpClient& client, const std::string& url) {
     return error.what();
   }
   return "no error";
-}
-
-// Whether libcurl is mapped into this process.
-bool CurlIsLoaded() {
-  std::ifstream maps("/proc/self/maps");
-  for (std::string line; std::getline(maps, line);) {
-    if (line.find("/libcurl") != std::string::npos) return true;
-  }
-  return false;
 }
 
 // A server answering /body with whatever the test sets, and recording the last request.
@@ -117,12 +109,12 @@ TEST_F(ServedBody, LibcurlLoadsWithTheFirstRequestAndNotBefore) {
         HttpClient client;
         client.SetProxy({});
         client.Wake();
-        if (CurlIsLoaded()) {
+        if (LibraryIsMapped("/libcurl")) {
           std::fputs("libcurl was loaded before any request\n", stderr);
           std::_Exit(1);
         }
         const bool answered = client.Get(local.Url("/body")) == "3";
-        std::_Exit(answered && CurlIsLoaded() ? 0 : 2);
+        std::_Exit(answered && LibraryIsMapped("/libcurl") ? 0 : 2);
       },
       testing::ExitedWithCode(0), "");
 }
