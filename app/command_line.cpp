@@ -1,7 +1,19 @@
 #include "app/command_line.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
+
+#include "text/version.h"
+
+std::optional<std::string> InformationAsked(const std::vector<std::string>& args) {
+  const auto asked = [&args](const char* option) {
+    return std::find(args.begin(), args.end(), option) != args.end();
+  };
+  if (asked("--help")) return kCommandLineUsage;
+  if (asked("--version")) return std::string("temoscope ") + kProgramVersion + "\n";
+  return std::nullopt;
+}
 
 CommandLine ReadCommandLine(const std::vector<std::string>& args) {
   CommandLine options;

@@ -1,6 +1,7 @@
 #pragma once
 // The program's own options. It keeps its files in its current folder, so a desktop launcher
 // names a per-user folder for it; at login it may start in the tray alone.
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,7 +19,13 @@ class CommandLineError : public std::runtime_error {
 inline constexpr char kCommandLineUsage[] =
     "usage: temoscope [--folder DIR] [--tray]\n"
     "  --folder DIR  keep the program's files in DIR, creating it if needed\n"
-    "  --tray        start in the tray without showing the window, where a tray exists\n";
+    "  --tray        start in the tray without showing the window, where a tray exists\n"
+    "  --help        this text\n"
+    "  --version     the program's version\n";
+
+// What "--help" or "--version" among the arguments asks to print instead of starting; none when
+// neither is there. Read before anything needs a display.
+std::optional<std::string> InformationAsked(const std::vector<std::string>& args);
 
 // The arguments after the program's name, Qt's own already taken out. Throws CommandLineError
 // saying what is wrong.

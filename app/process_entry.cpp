@@ -1,18 +1,23 @@
 // Process entry: the application object, the main window, the message loop.
-#include "app/Main.h"
+#include <langinfo.h>
+#include <sys/stat.h>
 
 #include <QSystemTrayIcon>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
+#include <string>
 
+#include "app/Main.h"
 #include "app/application.h"
 #include "app/classic_fonts.h"
 #include "app/command_line.h"
-#include "desktop/desktop_calls.h"
 #include "app/process_ends.h"
 #include "app/qt_translations.h"
+#include "desktop/desktop_calls.h"
 #include "settings/keychain_store.h"
 
 namespace {
@@ -22,6 +27,39 @@ namespace {
 void PreferX11() {
   if (std::getenv("DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
     setenv("QT_QPA_PLATFORM", "xcb", 1);
+}
+
+// Xlib converts the window's title for the window manager through the C library's character set;
+// in a locale that is not UTF-8 (none set at all, say) the Cyrillic title would go out as Latin-1
+// garbage. Only the character set changes: numbers, dates and messages keep the user's locale.
+void UseUtf8Characters() {
+  std::setlocale(LC_ALL, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return;
+  // LC_ALL would override LC_CTYPE; what it set stays set through LANG.
+  if (const char* all = std::getenv("LC_ALL"); all && *all) {
+    setenv("LANG", all, 1);
+    unsetenv("LC_ALL");
+  }
+  setenv("LC_CTYPE", "C.UTF-8", 1);
+  std::setlocale(LC_ALL, "");
+}
+
+// With no session bus named, the D-Bus libraries fall back to the standard socket and then start a
+// bus of their own through dbus-launch, which outlives the program. Only the standard socket is
+// taken; without it the address names no bus, so the credential store is simply unreachable.
+void NoSessionBusOfOurOwn() {
+  if (std::getenv("DBUS_SESSION_BUS_ADDRESS")) return;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string socket = runtime ? std::string(runtime) + "/bus" : std::string();
+  struct stat info {};
+  const bool standard =
+      !socket.empty() && stat(socket.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+  // A D-Bus address escapes its values; a byte that needs it leaves the bus unnamed too.
+  const bool plain = socket.find_first_not_of(
+                         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_/.") ==
+                     std::string::npos;
+  setenv("DBUS_SESSION_BUS_ADDRESS",
+         standard && plain ? ("unix:path=" + socket).c_str() : "unix:path=/dev/null", 1);
 }
 
 int Run(TApplication& app, const CommandLine& options) {
@@ -37,7 +75,13 @@ int Run(TApplication& app, const CommandLine& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const auto information = InformationAsked({argv + 1, argv + argc})) {
+    std::fputs(information->c_str(), stdout);
+    return 0;
+  }
   PreferX11();
+  UseUtf8Characters();
+  NoSessionBusOfOurOwn();
   std::unique_ptr<TApplication> app;
   try {
     app = std::make_unique<TApplication>(argc, argv);

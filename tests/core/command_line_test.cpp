@@ -37,6 +37,28 @@ TEST(ReadCommandLine, RefusesWhatItDoesNotKnow) {
   }
 }
 
+TEST(InformationAsked, HelpOrVersionInsteadOfStarting) {
+  const struct {
+    std::vector<std::string> args;
+    std::string starts;  // empty: nothing asked
+  } cases[] = {
+      {{}, ""},
+      {{"--tray"}, ""},
+      {{"--help"}, "usage: temoscope"},
+      {{"--tray", "--help"}, "usage: temoscope"},
+      {{"--version"}, "temoscope "},
+      {{"--help", "--version"}, "usage: temoscope"},
+      {{"-help"}, ""},
+  };
+  for (const auto& c : cases) {
+    const auto information = InformationAsked(c.args);
+    EXPECT_EQ(information.has_value(), !c.starts.empty());
+    if (information) {
+      EXPECT_EQ(information->rfind(c.starts, 0), 0u) << *information;
+    }
+  }
+}
+
 TEST(EnterFolder, CreatesTheFolderAndWorksThere) {
   TempDir temp;
   const std::string folder = temp.File("share/temoscope");

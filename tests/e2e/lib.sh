@@ -3,6 +3,10 @@
 set -euo pipefail
 unset QT_QPA_PLATFORM  # the program picks xcb itself on an X display
 
+# xdotool matches window names in its own locale, which must hold Cyrillic; the programs run in
+# whatever locale the test was given (none at all on a bare machine).
+xdotool() { LC_ALL=C.UTF-8 command xdotool "$@"; }
+
 : "${TEMOSCOPE:?path of the temoscope binary}"
 : "${TEMOSCOPE_CHECKER:?path of the temoscope-checker binary}"
 
@@ -49,10 +53,11 @@ start_checker() {
   checker_url="$(sed -n 's/^listening on //p' "$work/checker.out")"
 }
 
+# start_app [ENV ARGUMENTS]: the program in $work/app, its environment changed as env(1) is told.
 start_app() {
   mkdir -p "$work/app"
   # No session bus: the credential store is out of reach and the proxy password stays empty.
-  (cd "$work/app" && DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" exec "$TEMOSCOPE") \
+  (cd "$work/app" && DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" exec env "$@" "$TEMOSCOPE") \
     >"$work/app.log" 2>&1 &
   app=$!
   pids+=("$app")
