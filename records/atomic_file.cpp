@@ -137,6 +137,17 @@ int OpenRegularFile(const std::string& path) {
   return fd;
 }
 
+FileKind KindOf(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0)
+    return errno == ENOENT ? FileKind::kMissing : FileKind::kOther;
+  if (S_ISREG(status.st_mode)) return FileKind::kRegular;
+  if (S_ISDIR(status.st_mode)) return FileKind::kFolder;
+  if (S_ISFIFO(status.st_mode)) return FileKind::kFifo;
+  if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) return FileKind::kDevice;
+  return FileKind::kOther;
+}
+
 std::string InCurrentDirectory(const char* name) {
   char* cwd = getcwd(nullptr, 0);
   std::string path = cwd ? cwd : ".";

@@ -16,6 +16,10 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes,
 // waited on. Returns the descriptor, or -1.
 int OpenRegularFile(const std::string& path);
 
+// What stands at `path`, a symbolic link followed.
+enum class FileKind { kMissing, kRegular, kFolder, kFifo, kDevice, kOther };
+FileKind KindOf(const std::string& path);
+
 // The path of `name` in the current directory at this moment.
 std::string InCurrentDirectory(const char* name);
 
