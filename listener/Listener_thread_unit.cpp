@@ -87,21 +87,20 @@ void CListenerThread::CheckPost(size_t index, bool& listEnded) {
     WatchedPost* post = FindPost(watch.Posts, serial);
     if (!post) return;
     change = ApplyNewCount(post->info, oldCount, newCount, NowAsDayCount());
-    if (change.notify) event = EventOf(*post, watch.Setup, change.increase);
+    if (change.notify) event = EventOf(*post, watch.Setup, change);
   }
   if (!change.recorded) return;
-  OnMainThread(
-      [this, serial, change, event = std::move(event)] { UpdatePost(serial, change, event); });
+  OnMainThread([this, serial, event = std::move(event)] { UpdatePost(serial, event); });
 }
 
 SPostEventInfo CListenerThread::EventOf(const WatchedPost& post, const SSetupData& setup,
-                                        bool increase) {
+                                        const CountChange& change) {
   const SPostInfo& info = post.info;
-  SPostEventInfo event{FieldText(info.name), {},           kTopicRemoved,
-                       post.serial,          info.replies, info.lastViewed};
+  SPostEventInfo event{FieldText(info.name), {},           kTopicRemoved, post.serial, info.replies,
+                       info.lastViewed,      change.before};
   if (info.replies != -1) {
-    event.kind = increase ? kNewReply : kRepliesRemoved;
-    event.url = BuildTopicAddress(setup, info, StartAfterEvent(info, increase));
+    event.kind = change.increase ? kNewReply : kRepliesRemoved;
+    event.url = BuildTopicAddress(setup, info, StartAfterEvent(info, change.increase));
   }
   return event;
 }
@@ -131,8 +130,7 @@ void CListenerThread::SleepOneSecond() {
   stopSignal.wait_for(lock, std::chrono::seconds(1), [this] { return isInterruptionRequested(); });
 }
 
-void CListenerThread::UpdatePost(PostSerial serial, CountChange change,
-                                 const std::optional<SPostEventInfo>& event) {
+void CListenerThread::UpdatePost(PostSerial serial, const std::optional<SPostEventInfo>& event) {
   WatchedPost* post;
   {
     std::lock_guard lock(watch.PostsLock);
@@ -150,10 +148,9 @@ void CListenerThread::UpdatePost(PostSerial serial, CountChange change,
     }
     events.push_back(*event);
     emit NewsChanged();
-    emit SaveWanted();
-  } else if (change.ownAbsorbed) {
-    emit SaveWanted();  // the counts and own-expected changed without a notice
   }
+  // Also without a notice (own replies, a topic back with its count): the record changed.
+  emit SaveWanted();
 }
 
 void CListenerThread::ShowEvents() {

@@ -43,7 +43,8 @@ class CListenerThread final : public QThread {
   void Pass();
   void CheckPost(size_t index, bool& listEnded);
   // The notice of a change, made with the record as the change left it. Under `PostsLock`.
-  static SPostEventInfo EventOf(const WatchedPost& post, const SSetupData& setup, bool increase);
+  static SPostEventInfo EventOf(const WatchedPost& post, const SSetupData& setup,
+                                const CountChange& change);
   void Countdown();
   // One countdown step, cut short by a stop.
   void SleepOneSecond();
@@ -54,8 +55,7 @@ class CListenerThread final : public QThread {
   }
 
   // The hand-overs, carried out on the main thread.
-  void UpdatePost(PostSerial serial, CountChange change,
-                  const std::optional<SPostEventInfo>& event);
+  void UpdatePost(PostSerial serial, const std::optional<SPostEventInfo>& event);
   void ShowEvents();
   void ShowCountdown(int32_t seconds);
 
