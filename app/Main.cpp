@@ -41,6 +41,7 @@ const char* const kColumnHeaders[kPostColumnCount] = {
 TmainWnd::TmainWnd(PasswordStore& passwords, QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::TmainWnd>()), passwords(passwords) {
   ui->setupUi(this);
+  notes = std::make_unique<StatusNotes>(*statusBar());
   Http.SetStopCheck([this] { return exitRequested.load(); });
   if (!FormCreate()) return;
   life = Life::kRunning;
@@ -57,8 +58,14 @@ TPostIdWnd& TmainWnd::AddDialog() {
 TSetupWnd& TmainWnd::SettingsWindow() {
   if (!SetupWnd) {
     SetupWnd = std::make_unique<TSetupWnd>(setupAccess, this);
-    connect(SetupWnd.get(), &TSetupWnd::StoreFailed, this,
-            [this](const QString& message) { statusBar()->showMessage(message); });
+    connect(SetupWnd.get(), &TSetupWnd::StoreFailed, this, [this](const QString& message) {
+      notes->Show(StatusNotes::Topic::kPasswordStore, message);
+    });
+    connect(SetupWnd.get(), &TSetupWnd::SaveFailed, this, [this](const QString& message) {
+      notes->Show(StatusNotes::Topic::kSettingsSave, message);
+    });
+    connect(SetupWnd.get(), &TSetupWnd::Saved, this,
+            [this] { notes->Clear(StatusNotes::Topic::kSettingsSave); });
   }
   return *SetupWnd;
 }
@@ -271,7 +278,7 @@ void TmainWnd::FormClose() {
   Listener->StopAndWait();
   Listener.reset();
   postsWriter.reset();  // its last write lands before the final one, never after it
-  while (::SavePosts(watch.PostsLock, watch.Posts) == kPostsCannotOpen) {
+  while (!SaveAtExit()) {
     exitCode = 1;
     if (exitCause == ExitCause::kSignal) break;
     if (ShowMessage(QStringLiteral("Ошибка записи на диск"), QStringLiteral("Ошибка"),
@@ -283,6 +290,12 @@ void TmainWnd::FormClose() {
   }
   watch.Posts.clear();
   life = Life::kEnded;
+}
+
+bool TmainWnd::SaveAtExit() {
+  const bool postsSaved = ::SavePosts(watch.PostsLock, watch.Posts) != kPostsCannotOpen;
+  const bool settingsSaved = !SetupWnd || SetupWnd->SaveAgain();
+  return postsSaved && settingsSaved;
 }
 
 void TmainWnd::AddPostRow(WatchedPost& post) {
@@ -333,15 +346,13 @@ void TmainWnd::SaveWritten() {
 
 // A failure is told in the status bar and tried again.
 void TmainWnd::ShowSaveResult(const PostsWriteResult& result) {
-  const bool saved = result.code != kPostsCannotOpen;
-  if (saved && saveFailed) statusBar()->clearMessage();
-  saveFailed = !saved;
-  if (saved) {
+  if (result.code != kPostsCannotOpen) {
+    notes->Clear(StatusNotes::Topic::kPostsSave);
     saveRetry.stop();
   } else {
-    statusBar()->showMessage(
-        QStringLiteral("Список постов не сохранён (%1); новая попытка через минуту")
-            .arg(QString::fromLocal8Bit(result.why)));
+    notes->Show(StatusNotes::Topic::kPostsSave,
+                QStringLiteral("Список постов не сохранён (%1); новая попытка через минуту")
+                    .arg(QString::fromLocal8Bit(result.why)));
     if (Running()) saveRetry.start();
   }
 }
