@@ -126,6 +126,7 @@ bool TmainWnd::FormCreate() {
   connect(Listener.get(), &CListenerThread::SaveWanted, this, &TmainWnd::SavePosts);
   connect(Listener.get(), &CListenerThread::HintWanted, this, &TmainWnd::ShowHint);
   connect(Listener.get(), &CListenerThread::CountdownChanged, this, &TmainWnd::ShowCountdownText);
+  connect(Listener.get(), &CListenerThread::OutageChanged, this, &TmainWnd::ShowOutage);
   // The first pass begins once the event loop runs, so its requests do not compete with the
   // window's first appearance.
   QMetaObject::invokeMethod(
@@ -375,6 +376,18 @@ void TmainWnd::ShowNextHint() {
 void TmainWnd::ShowCountdownText(const std::string& text) {
   ui->Edit1->setText(Cp1251ToQString(text));
   ui->Edit1->setCursorPosition(0);  // a text too long shows its start
+}
+
+// In the status bar and the tray's tooltip; no popup, no change to the posts.
+void TmainWnd::ShowOutage(const std::string& text) {
+  if (!Running()) return;
+  const QString line = QString::fromStdString(text);
+  if (line.isEmpty()) {
+    notes->Clear(StatusNotes::Topic::kOutage);
+  } else {
+    notes->Show(StatusNotes::Topic::kOutage, line);
+  }
+  if (tray) tray->ShowTrouble(line);
 }
 
 void TmainWnd::PostViewed(PostSerial serial) {

@@ -71,6 +71,7 @@ class TmainWnd final : public QMainWindow {
   void ShowHint(const std::string& url, const std::string& text, std::optional<PostSerial> post,
                 bool clickable, int picture);
   void ShowCountdownText(const std::string& text);
+  void ShowOutage(const std::string& text);
 
  signals:
   // The exit path has run: the listener has ended and the posts are saved (or could not be).

@@ -18,6 +18,9 @@ class TrayIcon final : public QObject {
   // The turning sign or the glass; a running animation is not restarted.
   void ShowNews(bool news);
   void SetVisible(bool visible);
+  // A trouble the user should know of (an outage), told in the tooltip under the usual line;
+  // empty: none.
+  void ShowTrouble(const QString& text);
   bool Animating() const { return icons == &ImageList1; }
   int Frame() const { return frame; }
   bool TimerActive() const { return timer.isActive(); }

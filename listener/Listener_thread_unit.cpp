@@ -7,7 +7,7 @@
 #include "text/day_count.h"
 #include "text/fixed_text.h"
 
-CListenerThread::CListenerThread(WatchState& watch) : watch(watch) {
+CListenerThread::CListenerThread(WatchState& watch) : watch(watch), outage(NowAsDayCount()) {
   setObjectName(QStringLiteral("listener"));  // the thread's name in debuggers and ps
   httpClient.SetStopCheck([this] { return isInterruptionRequested(); });
 }
@@ -47,8 +47,10 @@ void CListenerThread::Pass() {
     std::lock_guard lock(watch.PostsLock);
     count = watch.Posts.size();
   }
+  outage.PassStarted();
   bool listEnded = false;
   for (size_t i = 0; i < count && !listEnded; ++i) CheckPost(i, listEnded);
+  if (outage.PassEnded()) TellOutage();
 }
 
 void CListenerThread::CheckPost(size_t index, bool& listEnded) {
@@ -68,16 +70,23 @@ void CListenerThread::CheckPost(size_t index, bool& listEnded) {
     request = BuildCheckerRequest(watch.Setup, post->info.postId, CheckerQuestion::kReplies);
     oldCount = post->info.replies;
   }
+  int64_t interval;
   {
     std::lock_guard lock(watch.PostsLock);
     httpClient.SetProxy(ProxyFromSetup(watch.Setup));
+    interval = watch.Setup.interval;
   }
   std::string body;
   try {
     body = httpClient.Get(request);
-  } catch (const HttpError&) {
-    return;  // asked again in the next pass
+  } catch (const HttpError& error) {
+    // Asked again in the next pass; a request cut short by the exit tells nothing of the checker.
+    if (!isInterruptionRequested() && outage.Failed(NowAsDayCount(), error.Reason(), interval)) {
+      TellOutage();
+    }
+    return;
   }
+  if (outage.Answered(NowAsDayCount())) TellOutage();
   const int32_t newCount = ReadCountAnswer(body);
   CountChange change;
   std::optional<SPostEventInfo> event;
@@ -103,6 +112,13 @@ SPostEventInfo CListenerThread::EventOf(const WatchedPost& post, const SSetupDat
     event.url = BuildTopicAddress(setup, info, StartAfterEvent(info, change.increase));
   }
   return event;
+}
+
+void CListenerThread::TellOutage() {
+  const std::optional<Outage>& now = outage.Current();
+  OnMainThread([this, text = now ? OutageText(*now, NowAsDayCount()) : std::string()] {
+    emit OutageChanged(text);
+  });
 }
 
 void CListenerThread::Countdown() {

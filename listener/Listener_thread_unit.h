@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "listener/http_client.h"
+#include "listener/outage_watch.h"
 #include "listener/post_check.h"
 #include "listener/post_events.h"
 #include "listener/watch_state.h"
@@ -34,6 +35,8 @@ class CListenerThread final : public QThread {
   void HintWanted(const std::string& url, const std::string& text, std::optional<PostSerial> post,
                   bool clickable, int picture);
   void CountdownChanged(const std::string& text);
+  // The checker is out of reach: since when and why, UTF-8; empty once it answers again.
+  void OutageChanged(const std::string& text);
 
  protected:
   void run() override { Execute(); }
@@ -45,6 +48,7 @@ class CListenerThread final : public QThread {
   // The notice of a change, made with the record as the change left it. Under `PostsLock`.
   static SPostEventInfo EventOf(const WatchedPost& post, const SSetupData& setup,
                                 const CountChange& change);
+  void TellOutage();
   void Countdown();
   // One countdown step, cut short by a stop.
   void SleepOneSecond();
@@ -62,6 +66,7 @@ class CListenerThread final : public QThread {
   WatchState& watch;
   HttpClient httpClient;
   pe_list events;  // the changes of the pass, kept on the main thread until it ends
+  OutageWatch outage;
   std::mutex stopMutex;
   std::condition_variable stopSignal;
 };
