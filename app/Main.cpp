@@ -14,12 +14,14 @@
 #include <QThread>
 #include <utility>
 
+#include "app/file_problem.h"
 #include "app/grid_lines_delegate.h"
 #include "app/post_row.h"
 #include "app/post_row_text.h"
 #include "desktop/desktop_calls.h"
 #include "dialogs/Postid_unit.h"
 #include "listener/Listener_thread_unit.h"
+#include "records/atomic_file.h"
 #include "records/posts_file.h"
 #include "resources/pictures.h"
 #include "settings/Setup_unit.h"
@@ -96,18 +98,29 @@ bool TmainWnd::FormCreate() {
   ui->Edit1->setPalette(countdown);
   move(screen()->availableGeometry().center() - rect().center());
   MakeColumns();
-  if (!LoadSettingsAtStartup(setupAccess)) {
-    ShowError(QStringLiteral("Ошибка записи на диск"));
+  // Saves that a kill cut short; those of a copy of the program still running are locked.
+  RemoveLeftovers(InCurrentDirectory("setup.dat"));
+  RemoveLeftovers(InCurrentDirectory("posts.dat"));
+  std::string why;
+  if (!LoadSettingsAtStartup(setupAccess, &why)) {
+    // Nothing is written over a file that is not ours: the user must learn which one and why.
+    ShowError(QStringLiteral("Ошибка записи на диск\n\n") +
+              NotARegularFile("setup.dat").value_or(QString::fromLocal8Bit(why)));
     return false;
   }
   ImageList3 = {RowSign(0), RowSign(1)};
-  if (LoadPosts(watch.Posts) == kPostsDone) {
+  const int loaded = LoadPosts(watch.Posts);
+  if (loaded == kPostsDone) {
     // Rows filled before they join the list cost the view no update each.
     QList<QTreeWidgetItem*> rows;
     for (auto& post : watch.Posts) {
       if (post) rows << MakePostRow(*post);
     }
     ui->ListView1->addTopLevelItems(rows);
+  } else if (const auto problem = NotARegularFile("posts.dat");
+             loaded == kPostsCannotOpen && problem) {
+    notes->Show(StatusNotes::Topic::kPostsFile,
+                QStringLiteral("Список постов не прочитан: ") + *problem);
   }
   MakeTrayIcon();
   connect(&hintStack, &CHintManager::Viewed, this, &TmainWnd::PostViewed);

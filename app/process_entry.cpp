@@ -1,18 +1,18 @@
 // Process entry: the application object, the main window, the message loop.
-#include "app/Main.h"
-
 #include <QSystemTrayIcon>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
 
+#include "app/Main.h"
 #include "app/application.h"
 #include "app/classic_fonts.h"
 #include "app/command_line.h"
-#include "desktop/desktop_calls.h"
+#include "app/exit_signals.h"
 #include "app/process_ends.h"
 #include "app/qt_translations.h"
+#include "desktop/desktop_calls.h"
 #include "settings/keychain_store.h"
 
 namespace {
@@ -26,7 +26,10 @@ void PreferX11() {
 
 int Run(TApplication& app, const CommandLine& options) {
   KeychainStore passwords;
+  auto startup = std::make_unique<QObject>();
+  RouteStartupEnds(app, *startup);
   TmainWnd mainWnd(passwords);
+  startup.reset();
   if (!mainWnd.Started()) return 1;
   RouteProcessEnds(app, mainWnd);
   if (!options.tray || !QSystemTrayIcon::isSystemTrayAvailable()) mainWnd.show();
@@ -37,6 +40,8 @@ int Run(TApplication& app, const CommandLine& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything else: a signal during a long start must not end the program unsaved.
+  CatchExitSignals();
   PreferX11();
   std::unique_ptr<TApplication> app;
   try {
