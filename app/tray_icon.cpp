@@ -21,6 +21,7 @@ TrayIcon::TrayIcon(QMenu* menu, QObject* parent)
   TrayIcon2->setToolTip(QString::fromUtf8(kToolTip));
   TrayIcon2->setContextMenu(menu);
   connect(TrayIcon2, &QSystemTrayIcon::activated, this, &TrayIcon::Clicked);
+  underModal = std::make_unique<TrayClicksUnderModal>(this, menu, [this] { emit Clicked(); });
   timer.setInterval(kFrameMs);
   connect(&timer, &QTimer::timeout, this, &TrayIcon::Animate);
   // A panel may start after the program (at login) or quit while it runs. The X11 platform says

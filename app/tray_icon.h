@@ -5,6 +5,9 @@
 #include <QList>
 #include <QObject>
 #include <QTimer>
+#include <memory>
+
+#include "app/tray_clicks_under_modal.h"
 
 class QMenu;
 class QSystemTrayIcon;
@@ -43,4 +46,6 @@ class TrayIcon final : public QObject {
   int frame = 0;
   // Runs only while the set moves: a quiet tray program must not wake ten times a second.
   QTimer timer{this};
+  // "Выход" stays in reach while a window or question of the program is open.
+  std::unique_ptr<TrayClicksUnderModal> underModal;
 };
