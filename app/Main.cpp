@@ -14,12 +14,14 @@
 #include <QThread>
 #include <utility>
 
+#include "app/file_problem.h"
 #include "app/grid_lines_delegate.h"
 #include "app/post_row.h"
 #include "app/post_row_text.h"
 #include "desktop/desktop_calls.h"
 #include "dialogs/Postid_unit.h"
 #include "listener/Listener_thread_unit.h"
+#include "records/atomic_file.h"
 #include "records/posts_file.h"
 #include "resources/pictures.h"
 #include "settings/Setup_unit.h"
@@ -41,6 +43,7 @@ const char* const kColumnHeaders[kPostColumnCount] = {
 TmainWnd::TmainWnd(PasswordStore& passwords, QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::TmainWnd>()), passwords(passwords) {
   ui->setupUi(this);
+  notes = std::make_unique<StatusNotes>(*statusBar());
   Http.SetStopCheck([this] { return exitRequested.load(); });
   if (!FormCreate()) return;
   life = Life::kRunning;
@@ -57,8 +60,14 @@ TPostIdWnd& TmainWnd::AddDialog() {
 TSetupWnd& TmainWnd::SettingsWindow() {
   if (!SetupWnd) {
     SetupWnd = std::make_unique<TSetupWnd>(setupAccess, this);
-    connect(SetupWnd.get(), &TSetupWnd::StoreFailed, this,
-            [this](const QString& message) { statusBar()->showMessage(message); });
+    connect(SetupWnd.get(), &TSetupWnd::StoreFailed, this, [this](const QString& message) {
+      notes->Show(StatusNotes::Topic::kPasswordStore, message);
+    });
+    connect(SetupWnd.get(), &TSetupWnd::SaveFailed, this, [this](const QString& message) {
+      notes->Show(StatusNotes::Topic::kSettingsSave, message);
+    });
+    connect(SetupWnd.get(), &TSetupWnd::Saved, this,
+            [this] { notes->Clear(StatusNotes::Topic::kSettingsSave); });
   }
   return *SetupWnd;
 }
@@ -89,18 +98,29 @@ bool TmainWnd::FormCreate() {
   ui->Edit1->setPalette(countdown);
   move(screen()->availableGeometry().center() - rect().center());
   MakeColumns();
-  if (!LoadSettingsAtStartup(setupAccess)) {
-    ShowError(QStringLiteral("Ошибка записи на диск"));
+  // Saves that a kill cut short; those of a copy of the program still running are locked.
+  RemoveLeftovers(InCurrentDirectory("setup.dat"));
+  RemoveLeftovers(InCurrentDirectory("posts.dat"));
+  std::string why;
+  if (!LoadSettingsAtStartup(setupAccess, &why)) {
+    // Nothing is written over a file that is not ours: the user must learn which one and why.
+    ShowError(QStringLiteral("Ошибка записи на диск\n\n") +
+              NotARegularFile("setup.dat").value_or(QString::fromLocal8Bit(why)));
     return false;
   }
   ImageList3 = {RowSign(0), RowSign(1)};
-  if (LoadPosts(watch.Posts) == kPostsDone) {
+  const int loaded = LoadPosts(watch.Posts);
+  if (loaded == kPostsDone) {
     // Rows filled before they join the list cost the view no update each.
     QList<QTreeWidgetItem*> rows;
     for (auto& post : watch.Posts) {
       if (post) rows << MakePostRow(*post);
     }
     ui->ListView1->addTopLevelItems(rows);
+  } else if (const auto problem = NotARegularFile("posts.dat");
+             loaded == kPostsCannotOpen && problem) {
+    notes->Show(StatusNotes::Topic::kPostsFile,
+                QStringLiteral("Список постов не прочитан: ") + *problem);
   }
   MakeTrayIcon();
   connect(&hintStack, &CHintManager::Viewed, this, &TmainWnd::PostViewed);
@@ -119,6 +139,7 @@ bool TmainWnd::FormCreate() {
   connect(Listener.get(), &CListenerThread::SaveWanted, this, &TmainWnd::SavePosts);
   connect(Listener.get(), &CListenerThread::HintWanted, this, &TmainWnd::ShowHint);
   connect(Listener.get(), &CListenerThread::CountdownChanged, this, &TmainWnd::ShowCountdownText);
+  connect(Listener.get(), &CListenerThread::OutageChanged, this, &TmainWnd::ShowOutage);
   // The first pass begins once the event loop runs, so its requests do not compete with the
   // window's first appearance.
   QMetaObject::invokeMethod(
@@ -271,7 +292,7 @@ void TmainWnd::FormClose() {
   Listener->StopAndWait();
   Listener.reset();
   postsWriter.reset();  // its last write lands before the final one, never after it
-  while (::SavePosts(watch.PostsLock, watch.Posts) == kPostsCannotOpen) {
+  while (!SaveAtExit()) {
     exitCode = 1;
     if (exitCause == ExitCause::kSignal) break;
     if (ShowMessage(QStringLiteral("Ошибка записи на диск"), QStringLiteral("Ошибка"),
@@ -283,6 +304,12 @@ void TmainWnd::FormClose() {
   }
   watch.Posts.clear();
   life = Life::kEnded;
+}
+
+bool TmainWnd::SaveAtExit() {
+  const bool postsSaved = ::SavePosts(watch.PostsLock, watch.Posts) != kPostsCannotOpen;
+  const bool settingsSaved = !SetupWnd || SetupWnd->SaveAgain();
+  return postsSaved && settingsSaved;
 }
 
 void TmainWnd::AddPostRow(WatchedPost& post) {
@@ -333,15 +360,13 @@ void TmainWnd::SaveWritten() {
 
 // A failure is told in the status bar and tried again.
 void TmainWnd::ShowSaveResult(const PostsWriteResult& result) {
-  const bool saved = result.code != kPostsCannotOpen;
-  if (saved && saveFailed) statusBar()->clearMessage();
-  saveFailed = !saved;
-  if (saved) {
+  if (result.code != kPostsCannotOpen) {
+    notes->Clear(StatusNotes::Topic::kPostsSave);
     saveRetry.stop();
   } else {
-    statusBar()->showMessage(
-        QStringLiteral("Список постов не сохранён (%1); новая попытка через минуту")
-            .arg(QString::fromLocal8Bit(result.why)));
+    notes->Show(StatusNotes::Topic::kPostsSave,
+                QStringLiteral("Список постов не сохранён (%1); новая попытка через минуту")
+                    .arg(QString::fromLocal8Bit(result.why)));
     if (Running()) saveRetry.start();
   }
 }
@@ -364,6 +389,18 @@ void TmainWnd::ShowNextHint() {
 void TmainWnd::ShowCountdownText(const std::string& text) {
   ui->Edit1->setText(Cp1251ToQString(text));
   ui->Edit1->setCursorPosition(0);  // a text too long shows its start
+}
+
+// In the status bar and the tray's tooltip; no popup, no change to the posts.
+void TmainWnd::ShowOutage(const std::string& text) {
+  if (!Running()) return;
+  const QString line = QString::fromStdString(text);
+  if (line.isEmpty()) {
+    notes->Clear(StatusNotes::Topic::kOutage);
+  } else {
+    notes->Show(StatusNotes::Topic::kOutage, line);
+  }
+  if (tray) tray->ShowTrouble(line);
 }
 
 void TmainWnd::PostViewed(PostSerial serial) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "app/status_notes.h"
 #include "app/tray_icon.h"
 #include "hints/Hint_manager_unit.h"
 #include "listener/http_client.h"
@@ -70,6 +71,7 @@ class TmainWnd final : public QMainWindow {
   void ShowHint(const std::string& url, const std::string& text, std::optional<PostSerial> post,
                 bool clickable, int picture);
   void ShowCountdownText(const std::string& text);
+  void ShowOutage(const std::string& text);
 
  signals:
   // The exit path has run: the listener has ended and the posts are saved (or could not be).
@@ -84,6 +86,8 @@ class TmainWnd final : public QMainWindow {
   bool FormCreate();
   void FormClose();
   void FinishExit();
+  // The last saves: the posts, and the settings if an earlier save of them failed.
+  bool SaveAtExit();
   void SaveWritten();
   void ShowSaveResult(const PostsWriteResult& result);
   void CloseModals();
@@ -119,6 +123,7 @@ class TmainWnd final : public QMainWindow {
   void ChangeOwnExpected(bool reset);
 
   std::unique_ptr<Ui::TmainWnd> ui;
+  std::unique_ptr<StatusNotes> notes;
   WatchState watch;
   PasswordStore& passwords;
   SetupAccess setupAccess{watch.Setup, watch.PostsLock, passwords};
@@ -141,7 +146,6 @@ class TmainWnd final : public QMainWindow {
   std::deque<PendingHint> pendingHints;  // the popups of a pass, released 250 ms apart
   QTimer hintSpacing{this};
   std::unique_ptr<PostsWriter> postsWriter;  // from start-up to the last save at exit
-  bool saveFailed = false;
   QTimer saveRetry{this};
 
   std::unique_ptr<TrayIcon> tray;  // gone once the exit begins

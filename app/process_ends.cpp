@@ -1,9 +1,10 @@
 #include "app/process_ends.h"
 
+#include <QDialog>
 #include <QPointer>
 
-#include "desktop/desktop_calls.h"
 #include "app/exit_signals.h"
+#include "desktop/desktop_calls.h"
 
 void RouteProcessEnds(TApplication& app, TmainWnd& wnd) {
   // The application outlives the window.
@@ -18,4 +19,14 @@ void RouteProcessEnds(TApplication& app, TmainWnd& wnd) {
   RouteExitSignals(end);
   QObject::connect(&app, &QGuiApplication::commitDataRequest, &wnd, end);
   QObject::connect(&wnd, &TmainWnd::Finished, &app, &QCoreApplication::exit);
+}
+
+void RouteStartupEnds(TApplication& app, QObject& context) {
+  const auto end = [] {
+    if (auto* message = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      message->reject();
+    }
+  };
+  RouteExitSignals(end);
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, &context, end);
 }

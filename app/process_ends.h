@@ -6,3 +6,8 @@
 #include "app/application.h"
 
 void RouteProcessEnds(TApplication& app, TmainWnd& wnd);
+
+// While the window is being made (no exit path exists yet): a request to end closes an open
+// start-up message as cancelled, so the start gives up. The session's end is followed as long as
+// `context` lives; a signal that comes while no event loop runs waits for RouteProcessEnds.
+void RouteStartupEnds(TApplication& app, QObject& context);

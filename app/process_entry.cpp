@@ -15,6 +15,7 @@
 #include "app/application.h"
 #include "app/classic_fonts.h"
 #include "app/command_line.h"
+#include "app/exit_signals.h"
 #include "app/process_ends.h"
 #include "app/qt_translations.h"
 #include "desktop/desktop_calls.h"
@@ -64,7 +65,10 @@ void NoSessionBusOfOurOwn() {
 
 int Run(TApplication& app, const CommandLine& options) {
   KeychainStore passwords;
+  auto startup = std::make_unique<QObject>();
+  RouteStartupEnds(app, *startup);
   TmainWnd mainWnd(passwords);
+  startup.reset();
   if (!mainWnd.Started()) return 1;
   RouteProcessEnds(app, mainWnd);
   if (!options.tray || !QSystemTrayIcon::isSystemTrayAvailable()) mainWnd.show();
@@ -79,6 +83,8 @@ int main(int argc, char** argv) {
     std::fputs(information->c_str(), stdout);
     return 0;
   }
+  // Before anything else: a signal during a long start must not end the program unsaved.
+  CatchExitSignals();
   PreferX11();
   UseUtf8Characters();
   NoSessionBusOfOurOwn();

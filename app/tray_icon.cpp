@@ -9,6 +9,7 @@
 
 namespace {
 constexpr int kFrameMs = 100;
+const char kToolTip[] = "Щёлкните мышкой, чтобы открыть темоскоп";
 }  // namespace
 
 TrayIcon::TrayIcon(QMenu* menu, QObject* parent)
@@ -17,9 +18,10 @@ TrayIcon::TrayIcon(QMenu* menu, QObject* parent)
       ImageList1(TrayAnimationFrames()),
       ImageList2{QuietTrayIcon()} {
   TrayIcon2->setIcon(ImageList2.front());
-  TrayIcon2->setToolTip(QStringLiteral("Щёлкните мышкой, чтобы открыть темоскоп"));
+  TrayIcon2->setToolTip(QString::fromUtf8(kToolTip));
   TrayIcon2->setContextMenu(menu);
   connect(TrayIcon2, &QSystemTrayIcon::activated, this, &TrayIcon::Clicked);
+  underModal = std::make_unique<TrayClicksUnderModal>(this, menu, [this] { emit Clicked(); });
   timer.setInterval(kFrameMs);
   connect(&timer, &QTimer::timeout, this, &TrayIcon::Animate);
   // A panel may start after the program (at login) or quit while it runs. The X11 platform says
@@ -50,6 +52,11 @@ void TrayIcon::ShowNews(bool news) {
 void TrayIcon::SetVisible(bool visible) {
   TrayIcon2->setVisible(visible);
   if (!visible) timer.stop();
+}
+
+void TrayIcon::ShowTrouble(const QString& text) {
+  const QString usual = QString::fromUtf8(kToolTip);
+  TrayIcon2->setToolTip(text.isEmpty() ? usual : usual + QLatin1Char('\n') + text);
 }
 
 void TrayIcon::Animate() {

@@ -5,6 +5,9 @@
 #include <QList>
 #include <QObject>
 #include <QTimer>
+#include <memory>
+
+#include "app/tray_clicks_under_modal.h"
 
 class QMenu;
 class QSystemTrayIcon;
@@ -18,6 +21,9 @@ class TrayIcon final : public QObject {
   // The turning sign or the glass; a running animation is not restarted.
   void ShowNews(bool news);
   void SetVisible(bool visible);
+  // A trouble the user should know of (an outage), told in the tooltip under the usual line;
+  // empty: none.
+  void ShowTrouble(const QString& text);
   bool Animating() const { return icons == &ImageList1; }
   int Frame() const { return frame; }
   bool TimerActive() const { return timer.isActive(); }
@@ -40,4 +46,6 @@ class TrayIcon final : public QObject {
   int frame = 0;
   // Runs only while the set moves: a quiet tray program must not wake ten times a second.
   QTimer timer{this};
+  // "Выход" stays in reach while a window or question of the program is open.
+  std::unique_ptr<TrayClicksUnderModal> underModal;
 };

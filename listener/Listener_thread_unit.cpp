@@ -7,7 +7,7 @@
 #include "text/day_count.h"
 #include "text/fixed_text.h"
 
-CListenerThread::CListenerThread(WatchState& watch) : watch(watch) {
+CListenerThread::CListenerThread(WatchState& watch) : watch(watch), outage(NowAsDayCount()) {
   setObjectName(QStringLiteral("listener"));  // the thread's name in debuggers and ps
   httpClient.SetStopCheck([this] { return isInterruptionRequested(); });
 }
@@ -47,8 +47,10 @@ void CListenerThread::Pass() {
     std::lock_guard lock(watch.PostsLock);
     count = watch.Posts.size();
   }
+  outage.PassStarted();
   bool listEnded = false;
   for (size_t i = 0; i < count && !listEnded; ++i) CheckPost(i, listEnded);
+  if (outage.PassEnded()) TellOutage();
 }
 
 void CListenerThread::CheckPost(size_t index, bool& listEnded) {
@@ -68,16 +70,23 @@ void CListenerThread::CheckPost(size_t index, bool& listEnded) {
     request = BuildCheckerRequest(watch.Setup, post->info.postId, CheckerQuestion::kReplies);
     oldCount = post->info.replies;
   }
+  int64_t interval;
   {
     std::lock_guard lock(watch.PostsLock);
     httpClient.SetProxy(ProxyFromSetup(watch.Setup));
+    interval = watch.Setup.interval;
   }
   std::string body;
   try {
     body = httpClient.Get(request);
-  } catch (const HttpError&) {
-    return;  // asked again in the next pass
+  } catch (const HttpError& error) {
+    // Asked again in the next pass; a request cut short by the exit tells nothing of the checker.
+    if (!isInterruptionRequested() && outage.Failed(NowAsDayCount(), error.Reason(), interval)) {
+      TellOutage();
+    }
+    return;
   }
+  if (outage.Answered(NowAsDayCount())) TellOutage();
   const int32_t newCount = ReadCountAnswer(body);
   CountChange change;
   std::optional<SPostEventInfo> event;
@@ -87,23 +96,29 @@ void CListenerThread::CheckPost(size_t index, bool& listEnded) {
     WatchedPost* post = FindPost(watch.Posts, serial);
     if (!post) return;
     change = ApplyNewCount(post->info, oldCount, newCount, NowAsDayCount());
-    if (change.notify) event = EventOf(*post, watch.Setup, change.increase);
+    if (change.notify) event = EventOf(*post, watch.Setup, change);
   }
   if (!change.recorded) return;
-  OnMainThread(
-      [this, serial, change, event = std::move(event)] { UpdatePost(serial, change, event); });
+  OnMainThread([this, serial, event = std::move(event)] { UpdatePost(serial, event); });
 }
 
 SPostEventInfo CListenerThread::EventOf(const WatchedPost& post, const SSetupData& setup,
-                                        bool increase) {
+                                        const CountChange& change) {
   const SPostInfo& info = post.info;
-  SPostEventInfo event{FieldText(info.name), {},           kTopicRemoved,
-                       post.serial,          info.replies, info.lastViewed};
+  SPostEventInfo event{FieldText(info.name), {},           kTopicRemoved, post.serial, info.replies,
+                       info.lastViewed,      change.before};
   if (info.replies != -1) {
-    event.kind = increase ? kNewReply : kRepliesRemoved;
-    event.url = BuildTopicAddress(setup, info, StartAfterEvent(info, increase));
+    event.kind = change.increase ? kNewReply : kRepliesRemoved;
+    event.url = BuildTopicAddress(setup, info, StartAfterEvent(info, change.increase));
   }
   return event;
+}
+
+void CListenerThread::TellOutage() {
+  const std::optional<Outage>& now = outage.Current();
+  OnMainThread([this, text = now ? OutageText(*now, NowAsDayCount()) : std::string()] {
+    emit OutageChanged(text);
+  });
 }
 
 void CListenerThread::Countdown() {
@@ -131,8 +146,7 @@ void CListenerThread::SleepOneSecond() {
   stopSignal.wait_for(lock, std::chrono::seconds(1), [this] { return isInterruptionRequested(); });
 }
 
-void CListenerThread::UpdatePost(PostSerial serial, CountChange change,
-                                 const std::optional<SPostEventInfo>& event) {
+void CListenerThread::UpdatePost(PostSerial serial, const std::optional<SPostEventInfo>& event) {
   WatchedPost* post;
   {
     std::lock_guard lock(watch.PostsLock);
@@ -150,10 +164,9 @@ void CListenerThread::UpdatePost(PostSerial serial, CountChange change,
     }
     events.push_back(*event);
     emit NewsChanged();
-    emit SaveWanted();
-  } else if (change.ownAbsorbed) {
-    emit SaveWanted();  // the counts and own-expected changed without a notice
   }
+  // Also without a notice (own replies, a topic back with its count): the record changed.
+  emit SaveWanted();
 }
 
 void CListenerThread::ShowEvents() {

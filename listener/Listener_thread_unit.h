@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "listener/http_client.h"
+#include "listener/outage_watch.h"
 #include "listener/post_check.h"
 #include "listener/post_events.h"
 #include "listener/watch_state.h"
@@ -34,6 +35,8 @@ class CListenerThread final : public QThread {
   void HintWanted(const std::string& url, const std::string& text, std::optional<PostSerial> post,
                   bool clickable, int picture);
   void CountdownChanged(const std::string& text);
+  // The checker is out of reach: since when and why, UTF-8; empty once it answers again.
+  void OutageChanged(const std::string& text);
 
  protected:
   void run() override { Execute(); }
@@ -43,7 +46,9 @@ class CListenerThread final : public QThread {
   void Pass();
   void CheckPost(size_t index, bool& listEnded);
   // The notice of a change, made with the record as the change left it. Under `PostsLock`.
-  static SPostEventInfo EventOf(const WatchedPost& post, const SSetupData& setup, bool increase);
+  static SPostEventInfo EventOf(const WatchedPost& post, const SSetupData& setup,
+                                const CountChange& change);
+  void TellOutage();
   void Countdown();
   // One countdown step, cut short by a stop.
   void SleepOneSecond();
@@ -54,14 +59,14 @@ class CListenerThread final : public QThread {
   }
 
   // The hand-overs, carried out on the main thread.
-  void UpdatePost(PostSerial serial, CountChange change,
-                  const std::optional<SPostEventInfo>& event);
+  void UpdatePost(PostSerial serial, const std::optional<SPostEventInfo>& event);
   void ShowEvents();
   void ShowCountdown(int32_t seconds);
 
   WatchState& watch;
   HttpClient httpClient;
   pe_list events;  // the changes of the pass, kept on the main thread until it ends
+  OutageWatch outage;
   std::mutex stopMutex;
   std::condition_variable stopSignal;
 };

@@ -21,6 +21,32 @@ void Require(CURLMcode result, const char* what) {
   if (result != CURLM_OK) throw HttpError(std::string(what) + ": " + Curl().multi_strerror(result));
 }
 
+// What the user is told of a failed transfer.
+const char* ReasonOf(CURLcode code) {
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return "адрес не найден";
+    case CURLE_COULDNT_CONNECT:
+      return "нет соединения";
+    case CURLE_OPERATION_TIMEDOUT:
+      return "нет ответа";
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+      return "связь прервана";
+    case CURLE_FILESIZE_EXCEEDED:
+    case CURLE_WRITE_ERROR:
+      return "слишком длинный ответ";
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+      return "ошибка TLS";
+    default:
+      return "ошибка запроса";
+  }
+}
+
 long Milliseconds(std::chrono::milliseconds duration) {
   return static_cast<long>(duration.count());
 }
@@ -141,10 +167,12 @@ std::string HttpClient::Get(const std::string& url) {
   bodyTooLarge_ = false;
   errorText_[0] = '\0';
   const CURLcode result = Transfer();
-  if (result != CURLE_OK) throw HttpError(Describe(result));
+  if (result != CURLE_OK) throw HttpError(Describe(result), ReasonOf(result));
   long status = 0;
   Curl().easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &status);
-  if (status < 200 || status > 299) throw HttpError("HTTP status " + std::to_string(status));
+  if (status < 200 || status > 299) {
+    throw HttpError("HTTP status " + std::to_string(status), "ответ " + std::to_string(status));
+  }
   return std::exchange(body_, {});
 }
 
@@ -155,7 +183,9 @@ CURLcode HttpClient::Transfer() {
   // libcurl shortens the wait to its next timer, and no request outlives the total limit.
   const int longestWait = static_cast<int>(std::min<long>(Milliseconds(limits_.total), INT_MAX));
   for (;;) {
-    if (stopRequested_ && stopRequested_()) throw HttpError("the request was stopped");
+    if (stopRequested_ && stopRequested_()) {
+      throw HttpError("the request was stopped", "запрос прерван");
+    }
     int running = 0;
     Require(Curl().multi_perform(multi_, &running), "request");
     if (running == 0) break;

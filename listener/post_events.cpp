@@ -15,8 +15,8 @@ std::string EventText(const SPostEventInfo& e) {
   switch (e.kind) {
     case kRepliesRemoved:
       return Win("В сообщении \"") + e.name + Win("\" модером удален(ы) ") +
-             to_string(int64_t{e.lastViewed} - e.replies) + Win(" ответ(ов) (было ") +
-             to_string(e.lastViewed) + Win(", стало ") + to_string(e.replies) +
+             to_string(int64_t{e.before} - e.replies) + Win(" ответ(ов) (было ") +
+             to_string(e.before) + Win(", стало ") + to_string(e.replies) +
              Win("). Чтобы просмотреть сообщение - левый клик на этом окне. Правый клик "
                  "закроет это окно.");
     case kNewReply:

@@ -13,6 +13,7 @@ struct SPostEventInfo {
   uint64_t serial = 0;       // the record's serial: the user may remove it meanwhile
   int32_t replies = 0;
   int32_t lastViewed = 0;
+  int32_t before = 0;  // the count before the change: the removed replies are counted from it
 };
 
 using pe_list = std::list<SPostEventInfo>;

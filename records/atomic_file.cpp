@@ -1,6 +1,8 @@
 #include "records/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,16 +60,41 @@ bool FollowLinks(std::string& path) {
   return false;
 }
 
+constexpr char kTemporaryMark[] = ".tmp-";
+
 // mkstemp would create the file with mode 0600; a new data file gets the usual 0644 less the
-// umask, as any file the program creates.
+// umask, as any file the program creates. The file is locked before it is used; a start that
+// took it for a leftover in the moment between may have removed it, and then it is made anew.
 int CreateUnique(const std::string& path, std::string& temporary) {
   std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary = path + ".tmp-" + std::to_string(random());
+    temporary = path + kTemporaryMark + std::to_string(random());
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return fd;
+    struct stat status {};
+    if (flock(fd, LOCK_EX) == 0 && fstat(fd, &status) == 0 && status.st_nlink > 0) return fd;
+    close(fd);
   }
   return -1;
+}
+
+// Whether `name` is one of our temporary names for the file `base`: base.tmp-<digits>.
+bool IsTemporaryOf(const std::string& name, const std::string& base) {
+  const std::string prefix = base + kTemporaryMark;
+  if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return false;
+  return name.find_first_not_of("0123456789", prefix.size()) == std::string::npos;
+}
+
+// Removes `path` if it is a regular file that no save holds; the lock is held while it goes.
+void RemoveIfUnlocked(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat status {};
+  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    unlink(path.c_str());
+  }
+  close(fd);
 }
 
 // A user may not give a file away: then the new file is theirs, which it was for them anyway.
@@ -112,14 +139,14 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
   const int fd = CreateUnique(target, temporary);
   if (fd < 0) return FailWithErrno(error, "create a file beside " + target);
   bool saved = Fill(fd, temporary, exists ? &old : nullptr, bytes, error);
-  if (close(fd) != 0 && saved) saved = FailWithErrno(error, "close " + temporary);
   if (saved && std::rename(temporary.c_str(), target.c_str()) != 0) {
     saved = FailWithErrno(error, "rename " + temporary + " to " + target);
   }
-  if (!saved) {
-    unlink(temporary.c_str());
-    return false;
-  }
+  if (!saved) unlink(temporary.c_str());
+  // Closed only now: the lock keeps the temporary file from a start that cleans up leftovers
+  // until it has its final name. Its bytes are on the disk since the flush.
+  close(fd);
+  if (!saved) return false;
   if (!FlushFolder(FolderOf(target))) return FailWithErrno(error, "flush the folder of " + target);
   return true;
 }
@@ -137,12 +164,36 @@ int OpenRegularFile(const std::string& path) {
   return fd;
 }
 
+FileKind KindOf(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0)
+    return errno == ENOENT ? FileKind::kMissing : FileKind::kOther;
+  if (S_ISREG(status.st_mode)) return FileKind::kRegular;
+  if (S_ISDIR(status.st_mode)) return FileKind::kFolder;
+  if (S_ISFIFO(status.st_mode)) return FileKind::kFifo;
+  if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) return FileKind::kDevice;
+  return FileKind::kOther;
+}
+
 std::string InCurrentDirectory(const char* name) {
   char* cwd = getcwd(nullptr, 0);
   std::string path = cwd ? cwd : ".";
   free(cwd);
   if (path.empty() || path.back() != '/') path += '/';
   return path + name;
+}
+
+void RemoveLeftovers(const std::string& path) {
+  std::string target = path;
+  if (!FollowLinks(target)) return;
+  const std::string folder = FolderOf(target);
+  const std::string base = target.substr(target.rfind('/') + 1);
+  DIR* listing = opendir(folder.c_str());
+  if (!listing) return;
+  while (const dirent* entry = readdir(listing)) {
+    if (IsTemporaryOf(entry->d_name, base)) RemoveIfUnlocked(folder + "/" + entry->d_name);
+  }
+  closedir(listing);
 }
 
 void KeepUnreadableFile(const std::string& path) {

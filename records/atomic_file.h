@@ -8,7 +8,8 @@
 
 // A symbolic link at `path` is followed: the file it points to is replaced, never the link.
 // Only a regular file (or no file yet) is replaced. On failure `error`, when given, receives
-// the step that failed and why.
+// the step that failed and why. The temporary file is locked (flock) while it exists, so that
+// another copy of the program never takes it for a leftover.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes,
                          std::string* error = nullptr);
 
@@ -16,8 +17,16 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes,
 // waited on. Returns the descriptor, or -1.
 int OpenRegularFile(const std::string& path);
 
+// What stands at `path`, a symbolic link followed.
+enum class FileKind { kMissing, kRegular, kFolder, kFifo, kDevice, kOther };
+FileKind KindOf(const std::string& path);
+
 // The path of `name` in the current directory at this moment.
 std::string InCurrentDirectory(const char* name);
+
+// Removes the temporary files of saves of `path` that a killed process left behind: those no
+// running save holds locked.
+void RemoveLeftovers(const std::string& path);
 
 // Moves an existing regular file that could not be read to "name.bad" (replacing an older
 // one), so the first save of fresh data does not destroy what the user had.

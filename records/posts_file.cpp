@@ -53,9 +53,10 @@ std::string PostsSnapshot(std::mutex& postsLock, const PostList& posts, std::str
 }
 
 int WritePostsFile(std::string_view snapshot, std::string* error) {
-  if (snapshot.empty()) return kPostsNothing;
-  return WriteFileAtomically(InCurrentDirectory("posts.dat"), snapshot, error) ? kPostsDone
-                                                                               : kPostsCannotOpen;
+  const std::string path = InCurrentDirectory("posts.dat");
+  // Nothing of ours to empty: no file yet, or one that is not a regular file and so never ours.
+  if (snapshot.empty() && KindOf(path) != FileKind::kRegular) return kPostsNothing;
+  return WriteFileAtomically(path, snapshot, error) ? kPostsDone : kPostsCannotOpen;
 }
 
 int SavePosts(std::mutex& postsLock, const PostList& posts, std::string* error) {

@@ -10,7 +10,7 @@ enum PostsFileResult {
   kPostsDone = 0,
   kPostsWrongSize = 1,   // not a whole number of records, or a read broke off
   kPostsCannotOpen = 5,  // cannot open, create or fully write
-  kPostsNothing = 6,     // shorter than one record, or no posts to write
+  kPostsNothing = 6,     // shorter than one record, or an empty list and no file to empty
 };
 
 // Appends the records of posts.dat in the current directory to `posts`. The list is not shared
@@ -24,7 +24,9 @@ int LoadPosts(PostList& posts);
 std::string PostsSnapshot(std::mutex& postsLock, const PostList& posts, std::string buffer = {});
 
 // Replaces posts.dat in the current directory with `snapshot`, atomically. An empty snapshot
-// leaves the file as it is. When it cannot, `error` (if given) says why.
+// empties an existing posts.dat (0 bytes read back as an empty list), so the removal of the last
+// topic stays removed; where no posts.dat exists (a first start) it creates none. When it
+// cannot, `error` (if given) says why.
 int WritePostsFile(std::string_view snapshot, std::string* error = nullptr);
 
 // Writes every post to posts.dat: the snapshot and its writing at once.

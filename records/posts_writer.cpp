@@ -33,7 +33,7 @@ void PostsWriter::Request(std::string snapshot) {
     std::lock_guard lock(mutex);
     if (waiting) {
       // The writer takes the newest once its pause or its write is over: no need to wake it.
-      if (!snapshot.empty()) std::swap(*waiting, snapshot);
+      std::swap(*waiting, snapshot);
       KeepSpare(std::move(snapshot));
       return;
     }

@@ -36,9 +36,8 @@ class PostsWriter final {
 
   // Memory for the next snapshot: a buffer written or replaced before, or an empty one.
   std::string SpareBuffer();
-  // Hands over the bytes of the records as they are now (PostsSnapshot). An empty snapshot does
-  // not replace one that waits: the empty list is never written, so the file keeps what the list
-  // last held.
+  // Hands over the bytes of the records as they are now (PostsSnapshot); it replaces one that
+  // waits, an empty list's too.
   void Request(std::string snapshot);
   // Writes what waits at once and returns when it is on the disk, with the newest result not
   // fetched yet.

@@ -82,7 +82,7 @@ bool LoadSetupFile(const SetupAccess& access, StoreQuestion question) {
   return true;
 }
 
-bool SaveSetupFile(const SetupAccess& access) {
+bool SaveSetupFile(const SetupAccess& access, std::string* error) {
   SSetupData record;
   {
     std::lock_guard lock(access.lock);
@@ -90,9 +90,9 @@ bool SaveSetupFile(const SetupAccess& access) {
   }
   const std::string password = FieldText(record.proxyPassword);
   std::memset(record.proxyPassword, 0, sizeof record.proxyPassword);
-  const bool saved =
-      WriteFileAtomically(InCurrentDirectory("setup.dat"),
-                          std::string_view(reinterpret_cast<const char*>(&record), sizeof record));
+  const bool saved = WriteFileAtomically(
+      InCurrentDirectory("setup.dat"),
+      std::string_view(reinterpret_cast<const char*>(&record), sizeof record), error);
   if (!access.password->unknown) OfferToStore(access, password);
   return saved;
 }
@@ -118,12 +118,12 @@ void ApplySetupDefaults(SSetupData& setup) {
   setup.interval = kDefaultInterval;
 }
 
-bool LoadSettingsAtStartup(const SetupAccess& access) {
+bool LoadSettingsAtStartup(const SetupAccess& access, std::string* error) {
   if (LoadSetupFile(access, StoreQuestion::kWhenLoginSet)) return true;
   KeepUnreadableFile(InCurrentDirectory("setup.dat"));
   ApplySetupDefaults(access.setup);
   // The store was not asked: the defaults' empty password must not remove a stored one (of a
   // file that could not be read, say).
   access.password->unknown = true;
-  return SaveSetupFile(access);
+  return SaveSetupFile(access, error);
 }

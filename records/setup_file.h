@@ -51,13 +51,14 @@ enum class StoreQuestion {
 // record when it comes, unless the password was changed meanwhile.
 bool LoadSetupFile(const SetupAccess& access, StoreQuestion question = StoreQuestion::kNow);
 // Writes the record with the password field zeroed, atomically, then puts the password in the
-// credential store (an empty one removes it), unless the store's password is unknown.
-bool SaveSetupFile(const SetupAccess& access);
+// credential store (an empty one removes it), unless the store's password is unknown. When the
+// file cannot be written, `error` (if given) says why.
+bool SaveSetupFile(const SetupAccess& access, std::string* error = nullptr);
 // The record's password was replaced by the user: it is in effect, and goes to the store at the
 // next save.
 void MarkPasswordChanged(PasswordState& state);
 void ApplySetupDefaults(SSetupData& setup);
-// The file, or the defaults written at once. False when even the defaults cannot be written;
-// an unreadable file is kept as setup.dat.bad first. The store is asked only for a proxy login;
-// the settings window asks when it opens.
-bool LoadSettingsAtStartup(const SetupAccess& access);
+// The file, or the defaults written at once. False when even the defaults cannot be written
+// (`error`, if given, says why); an unreadable file is kept as setup.dat.bad first. The store is
+// asked only for a proxy login; the settings window asks when it opens.
+bool LoadSettingsAtStartup(const SetupAccess& access, std::string* error = nullptr);

@@ -168,7 +168,7 @@ TSetupWnd::TSetupWnd(const SetupAccess& access, QWidget* parent)
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   ui->BitBtn3->setIcon(ButtonGlyph(Glyph::SaveSettings));
-  connect(ui->BitBtn3, &QPushButton::clicked, this, &QDialog::accept);
+  connect(ui->BitBtn3, &QPushButton::clicked, this, &TSetupWnd::BitBtn3Click);
   FormCreate();
   access.password->onStoreFailed = [this](const std::string& error) {
     emit StoreFailed(QStringLiteral("Пароль прокси не сохранён в хранилище паролей: ") +
@@ -221,11 +221,39 @@ void TSetupWnd::FormCreate() {
 }
 
 void TSetupWnd::EditSettings() {
-  LoadSetupFile(access);
+  if (!unsaved) LoadSetupFile(access);
+  ui->StatusBar1->clearMessage();
   SetupToTable();
-  if (exec() != QDialog::Accepted) return;
+  exec();
+}
+
+void TSetupWnd::BitBtn3Click() {
+  // An edit under way counts, also when the button is pressed without taking the focus: leaving
+  // the cell ends the edit with its text.
+  ui->ValueListEditor1->setCurrentIndex({});
   TableToSetup();
-  SaveSetupFile(access);
+  if (Save()) accept();
+}
+
+bool TSetupWnd::SaveAgain() {
+  return !unsaved || Save();
+}
+
+bool TSetupWnd::Save() {
+  std::string why;
+  unsaved = !SaveSetupFile(access, &why);
+  if (!unsaved) {
+    emit Saved();
+    return true;
+  }
+  const QString message =
+      QStringLiteral(
+          "Настройки не записаны в setup.dat (%1); они действуют до выхода, запись "
+          "будет повторена")
+          .arg(QString::fromLocal8Bit(why));
+  ui->StatusBar1->showMessage(message);
+  emit SaveFailed(message);
+  return false;
 }
 
 void TSetupWnd::SetupToTable() {

@@ -246,6 +246,27 @@ TEST_F(RemovePostTest, YesRemovesRowAndRecordAndTheNextSaveDropsIt) {
   EXPECT_TRUE(FileHolds({records[0], records[2]}));
 }
 
+// Every topic removed one by one, then "Выход": the next start watches nothing, and asks the
+// checker nothing.
+TEST_F(RemovePostTest, RemovingEveryTopicStaysRemovedAfterTheExit) {
+  for (int left = 3; left > 0; --left) {
+    SelectRow(0);
+    Click("BitBtn2");
+  }
+  EXPECT_EQ(PostCount(), 0u);
+  wnd->N1Click();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return wnd->Ended(); }, 10000));
+  EXPECT_EQ(ReadBytes(dir.File("posts.dat")), "");
+
+  const uint64_t requests = checker->RequestCount();
+  Open();
+  WaitForFirstPass();
+  EXPECT_EQ(PostCount(), 0u);
+  EXPECT_EQ(List()->topLevelItemCount(), 0);
+  EXPECT_EQ(checker->RequestCount(), requests);
+  EXPECT_FALSE(Exists(dir.File("posts.dat.bad")));
+}
+
 // The list would otherwise select the next row, and a second press would remove a topic the user
 // never chose.
 TEST_F(RemovePostTest, NoRowIsSelectedAfterARemoval) {

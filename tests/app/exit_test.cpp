@@ -4,9 +4,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <atomic>
+#include <cstring>
 
+#include "core/file_size_limit.h"
 #include "desktop/desktop_calls.h"
 #include "dialogs/Postid_unit.h"
 #include "dialogs/user_input.h"
@@ -135,6 +138,37 @@ INSTANTIATE_TEST_SUITE_P(
         ModalCase{"ErrorMessage", Cause::kSignal, ExitTest::OpenErrorMessage, "QMessageBox"},
         ModalCase{"About", Cause::kMenu, ExitTest::OpenAbout, "QMessageBox"}),
     [](const testing::TestParamInfo<ModalCase>& info) { return std::string(info.param.name); });
+
+// Settings that a full disk kept out of setup.dat stay in effect, are told in the status bar,
+// and are written by the exit once the disk takes them.
+TEST_F(ExitTest, SettingsThatCouldNotBeSavedAreSavedAtTheExit) {
+  WriteSetup(300);
+  WritePosts(kRecords);
+  Open();
+  RunModal([this] { return Find<TSetupWnd>("SetupWnd"); },
+           [this] {
+             auto* settings = Find<TSetupWnd>("SetupWnd");
+             settings->findChild<QTableWidget*>()->item(10, 1)->setText("7");
+             FileSizeLimit fullDisk(100);
+             QTest::mouseClick(settings->findChild<QPushButton*>("BitBtn3"), Qt::LeftButton);
+           },
+           [this] { Click("BitBtn3"); });
+  const QString status = Find<QStatusBar>("StatusBar1")->currentMessage();
+  EXPECT_TRUE(status.contains("Настройки не записаны в setup.dat")) << status.toStdString();
+  {
+    WatchState& watch = wnd->Watch();
+    std::lock_guard lock(watch.PostsLock);
+    EXPECT_EQ(+watch.Setup.interval, 7);
+  }
+  RunMainLoop([this] { wnd->RequestExit(Cause::kMenu); }, {}, {});
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_TRUE(messages.empty());
+  SSetupData onDisk{};
+  const std::string file = ReadBytes(dir.File("setup.dat"));
+  ASSERT_EQ(file.size(), sizeof onDisk);
+  std::memcpy(&onDisk, file.data(), sizeof onDisk);
+  EXPECT_EQ(+onDisk.interval, 7);
+}
 
 // The user answers the question after the exit was asked for, before the box has closed: the
 // removal must not happen on records that are being saved and freed.

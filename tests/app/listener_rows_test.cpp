@@ -31,6 +31,8 @@ struct EventCase {
   const char* name;
   const char* count;  // the checker's answer for topic 123; null: the topic is gone
   int32_t replies, lastViewed;
+  uint8_t unviewed;
+  int32_t savedLastViewed;  // the reading position posts.dat keeps after the change
   QString shownReplies;
   int picture;
   QString text;
@@ -47,7 +49,7 @@ class ListenerRowsTest : public MainWindowTest, public testing::WithParamInterfa
 TEST_P(ListenerRowsTest, AChangeReachesRowTrayFileAndPopup) {
   const EventCase& c = GetParam();
   WriteSetup(1);
-  SPostInfo watched = Record(123, kTitle, c.replies, c.lastViewed);
+  SPostInfo watched = Record(123, kTitle, c.replies, c.lastViewed, c.unviewed);
   watched.lastRequest = 0;
   WritePosts({watched, Record(124, "U", 3, 3)});
   WriteTopics(c.count ? std::string("123\t") + c.count + "\tT\n124\t3\tU\n" : "124\t3\tU\n");
@@ -64,8 +66,9 @@ TEST_P(ListenerRowsTest, AChangeReachesRowTrayFileAndPopup) {
   EXPECT_EQ(wnd->TrayAnimating(), news);
   std::vector<SPostInfo> saved = LoadRecords();
   ASSERT_EQ(saved.size(), 2u);
-  EXPECT_EQ(+saved[0].unviewed, news ? 1 : 0);
+  EXPECT_EQ(+saved[0].unviewed, news ? 1 : c.unviewed);
   EXPECT_EQ(+saved[0].replies, c.count ? std::stoi(c.count) : -1);
+  EXPECT_EQ(+saved[0].lastViewed, c.savedLastViewed);
 
   ASSERT_EQ(wnd->HintStack().Hints().size(), 1u);
   QPointer<THintWnd> popup = wnd->HintStack().Hints().front();
@@ -93,21 +96,62 @@ TEST_P(ListenerRowsTest, AChangeReachesRowTrayFileAndPopup) {
 INSTANTIATE_TEST_SUITE_P(
     MainWindow, ListenerRowsTest,
     testing::Values(
-        EventCase{"Rise", "12", 10, 10, "12", 0,
+        EventCase{"Rise", "12", 10, 10, 0, 10, "12", 0,
                   "В сообщении \"Тема & <b>таймеры</b>\" появился новый (12-й) ответ. Чтобы "
                   "просмотреть сообщение, начиная с последнего просмотренного Вами (10), - левый "
                   "клик на этом окне. Правый клик закроет это окно.",
                   "http://forum.test/forums/index.php?act=ST&t=123&f=3&st=10"},
-        EventCase{"Fall", "45", 47, 47, "45", 1,
+        EventCase{"Fall", "45", 47, 47, 0, 47, "45", 1,
                   "В сообщении \"Тема & <b>таймеры</b>\" модером удален(ы) 2 ответ(ов) (было 47, "
                   "стало 45). Чтобы просмотреть сообщение - левый клик на этом окне. Правый клик "
                   "закроет это окно.",
                   "http://forum.test/forums/index.php?act=ST&t=123&f=3&st=30"},
-        EventCase{"Gone", nullptr, 5, 5, "<удалено>", 2,
+        EventCase{"FallWhileUnviewed", "3", 4, 2, 1, 2, "3", 1,
+                  "В сообщении \"Тема & <b>таймеры</b>\" модером удален(ы) 1 ответ(ов) (было 4, "
+                  "стало 3). Чтобы просмотреть сообщение - левый клик на этом окне. Правый клик "
+                  "закроет это окно.",
+                  "http://forum.test/forums/index.php?act=ST&t=123&f=3&st=0"},
+        EventCase{"BackWithMore", "12", -1, 10, 0, 10, "12", 0,
+                  "В сообщении \"Тема & <b>таймеры</b>\" появился новый (12-й) ответ. Чтобы "
+                  "просмотреть сообщение, начиная с последнего просмотренного Вами (10), - левый "
+                  "клик на этом окне. Правый клик закроет это окно.",
+                  "http://forum.test/forums/index.php?act=ST&t=123&f=3&st=10"},
+        EventCase{"BackWithFewer", "8", -1, 10, 0, 10, "8", 1,
+                  "В сообщении \"Тема & <b>таймеры</b>\" модером удален(ы) 2 ответ(ов) (было 10, "
+                  "стало 8). Чтобы просмотреть сообщение - левый клик на этом окне. Правый клик "
+                  "закроет это окно.",
+                  "http://forum.test/forums/index.php?act=ST&t=123&f=3&st=0"},
+        EventCase{"OldRecordBack", "4", -1, -1, 0, 0, "4", 0,
+                  "В сообщении \"Тема & <b>таймеры</b>\" появился новый (4-й) ответ. Чтобы "
+                  "просмотреть сообщение, начиная с последнего просмотренного Вами (0), - левый "
+                  "клик на этом окне. Правый клик закроет это окно.",
+                  "http://forum.test/forums/index.php?act=ST&t=123&f=3&st=0"},
+        EventCase{"Gone", nullptr, 5, 5, 0, 5, "<удалено>", 2,
                   "Cообщение \"Тема & <b>таймеры</b>\" удалено на сервере. Правый клик закроет "
                   "это окно.",
                   ""}),
     [](const testing::TestParamInfo<EventCase>& info) { return std::string(info.param.name); });
+
+// A topic back with the count the user had seen: the row shows it again, nobody is told.
+TEST_F(MainWindowTest, ATopicBackWithTheCountItHadChangesTheRowWithoutANotice) {
+  WriteSetup(1);
+  SPostInfo watched = Record(123, kTitle, -1, 5);
+  watched.ownExpected = 1;
+  WritePosts({watched});
+  WriteTopics("123\t5\tT\n");
+  Open();
+  WaitForFirstPass();
+
+  EXPECT_EQ(Cell(0, 3), "5");
+  EXPECT_LE(std::abs(SecondsFromNow(Cell(0, 4))), 60);
+  EXPECT_EQ(Cell(0, 5), "1") << "no reply came, so none was the user's own";
+  EXPECT_TRUE(wnd->HintStack().Hints().empty());
+  const std::vector<SPostInfo> saved = LoadRecords();
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(+saved[0].replies, 5);
+  EXPECT_EQ(+saved[0].lastViewed, 5);
+  EXPECT_EQ(+saved[0].ownExpected, 1);
+}
 
 TEST_F(MainWindowTest, ARiseTakenUpByOwnRepliesChangesTheRowWithoutANotice) {
   WriteSetup(1);

@@ -123,7 +123,10 @@ TEST_F(MainWindowTest, SettingsThatCannotBeWrittenEndTheStart) {
   wnd = std::make_unique<TmainWnd>(passwords);
   EXPECT_FALSE(wnd->Started());
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0].text, "Ошибка записи на диск");
+  EXPECT_TRUE(messages[0].text.startsWith("Ошибка записи на диск\n\n"))
+      << messages[0].text.toStdString();
+  EXPECT_TRUE(messages[0].text.contains("setup.dat")) << "which file";
+  EXPECT_TRUE(messages[0].text.contains("File too large")) << "and why";
   EXPECT_EQ(messages[0].caption, "Ошибка");
   EXPECT_EQ(messages[0].icon, QMessageBox::Critical);
   EXPECT_EQ(messages[0].buttons, QMessageBox::Ok);

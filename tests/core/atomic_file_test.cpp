@@ -1,6 +1,8 @@
 #include "records/atomic_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -218,6 +220,81 @@ TEST(AtomicSaveConcurrency, TwoSaversNeverLeaveATornFileForAReader) {
   second.join();
   EXPECT_EQ(torn, 0) << "of " << reads << " reads";
   EXPECT_EQ(failedSaves, 0);
+  EXPECT_EQ(FolderListing(dir.path()), std::set<std::string>{"posts.dat"});
+}
+
+// What a kill during a save leaves beside posts.dat, and what else may lie there.
+struct LeftoverCase {
+  const char* name;
+  bool locked;  // held by a save under way
+  bool folder;
+  bool removed;
+};
+
+void PrintTo(const LeftoverCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class Leftovers : public testing::TestWithParam<LeftoverCase> {};
+
+TEST_P(Leftovers, OnlyUnlockedTemporaryFilesOfTheFileAreRemoved) {
+  TempDir dir;
+  const LeftoverCase& c = GetParam();
+  WriteBytes(dir.File("posts.dat"), "kept");
+  const std::string path = dir.File(c.name);
+  if (c.folder) {
+    std::filesystem::create_directory(path);
+  } else {
+    WriteBytes(path, "left");
+  }
+  const int held = open(path.c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  // Another open file description, as another process's save holds it.
+  if (c.locked) {
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+  }
+  RemoveLeftovers(dir.File("posts.dat"));
+  close(held);
+  EXPECT_EQ(Exists(path), !c.removed);
+  EXPECT_EQ(ReadBytes(dir.File("posts.dat")), "kept");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AtomicSave, Leftovers,
+    testing::Values(LeftoverCase{"posts.dat.tmp-1804289383", false, false, true},
+                    LeftoverCase{"posts.dat.tmp-846930886", true, false, false},
+                    LeftoverCase{"posts.dat.tmp-12", false, true, false},
+                    LeftoverCase{"posts.dat.tmp-", false, false, false},
+                    LeftoverCase{"posts.dat.tmp-12a", false, false, false},
+                    LeftoverCase{"setup.dat.tmp-12", false, false, false},
+                    LeftoverCase{"xposts.dat.tmp-12", false, false, false}),
+    [](const testing::TestParamInfo<LeftoverCase>& info) {
+      std::string name = info.param.name;
+      for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return name + (info.param.locked ? "_locked" : "");
+    });
+
+// A copy of the program starts while another saves in the same folder: the start's clean-up must
+// never take the other's temporary file away in the middle of its save.
+TEST(AtomicSaveConcurrency, AStartCleaningUpNeverBreaksASaveUnderWay) {
+  TempDir dir;
+  const PostList posts = FilledPosts(2000, 'a');
+  std::atomic<bool> saving = true;
+  int failedSaves = 0;
+  std::thread saver([&] {
+    std::mutex lock;
+    for (int i = 0; i < 100; ++i) {
+      if (SavePosts(lock, posts) != kPostsDone) ++failedSaves;
+    }
+    saving = false;
+  });
+  int cleanUps = 0;
+  while (saving) {
+    RemoveLeftovers(dir.File("posts.dat"));
+    ++cleanUps;
+  }
+  saver.join();
+  EXPECT_EQ(failedSaves, 0) << "while " << cleanUps << " clean-ups ran";
   EXPECT_EQ(FolderListing(dir.path()), std::set<std::string>{"posts.dat"});
 }
 

@@ -141,13 +141,68 @@ TEST(PostsFile, AFolderNamedLikeTheFileIsNotRead) {
   EXPECT_TRUE(std::filesystem::is_directory(dir.File("posts.dat")));
 }
 
-TEST(PostsFile, AnEmptyListWritesNothing) {
+struct EmptyListCase {
+  const char* name;
+  void (*before)(const TempDir& dir);  // what the folder holds
+  int result;
+  const char* after;  // what posts.dat holds then; null: still no file
+};
+
+void PrintTo(const EmptyListCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class EmptyListSave : public testing::TestWithParam<EmptyListCase> {};
+
+// The user removed every topic: the file must say so, or they all come back at the next start.
+// A first start without topics leaves the folder as it was.
+TEST_P(EmptyListSave, EmptiesAnExistingFileAndCreatesNone) {
   TempDir dir;
-  WriteBytes(dir.File("posts.dat"), "old");
+  GetParam().before(dir);
+  std::mutex lock;
+  PostList posts;
+  EXPECT_EQ(SavePosts(lock, posts), GetParam().result);
+  if (GetParam().after) {
+    EXPECT_EQ(ReadBytes(dir.File("posts.dat")), GetParam().after);
+    PostList loaded;
+    EXPECT_EQ(LoadPosts(loaded), kPostsNothing);
+    EXPECT_TRUE(loaded.empty());
+    EXPECT_FALSE(Exists(dir.File("posts.dat.bad"))) << "an empty list is no damaged file";
+  } else {
+    EXPECT_FALSE(Exists(dir.File("posts.dat")));
+  }
+  for (const std::string& name : FolderListing(dir.path())) {
+    EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PostsFile, EmptyListSave,
+    testing::Values(EmptyListCase{"FirstStart", [](const TempDir&) {}, kPostsNothing, nullptr},
+                    EmptyListCase{"ThreeRecords",
+                                  [](const TempDir& dir) {
+                                    WriteBytes(dir.File("posts.dat"), ReadBytes(kFixture));
+                                  },
+                                  kPostsDone, ""},
+                    EmptyListCase{"AlreadyEmpty",
+                                  [](const TempDir& dir) { WriteBytes(dir.File("posts.dat"), ""); },
+                                  kPostsDone, ""},
+                    EmptyListCase{"LinkToRecords",
+                                  [](const TempDir& dir) {
+                                    WriteBytes(dir.File("kept.dat"), ReadBytes(kFixture));
+                                    std::filesystem::create_symlink("kept.dat",
+                                                                    dir.File("posts.dat"));
+                                  },
+                                  kPostsDone, ""}),
+    [](const testing::TestParamInfo<EmptyListCase>& info) { return std::string(info.param.name); });
+
+TEST(PostsFile, AnEmptyListLeavesAFolderInThePlaceOfTheFileAlone) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.File("posts.dat"));
   std::mutex lock;
   PostList posts;
   EXPECT_EQ(SavePosts(lock, posts), kPostsNothing);
-  EXPECT_EQ(ReadBytes(dir.File("posts.dat")), "old");
+  EXPECT_TRUE(std::filesystem::is_directory(dir.File("posts.dat")));
 }
 
 // Root ignores permission bits, so the failures are provoked with a file size limit and a

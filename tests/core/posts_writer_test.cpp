@@ -105,19 +105,22 @@ TEST(PostsWriter, WhatWaitsIsWrittenBeforeTheWriterEnds) {
   EXPECT_EQ(ReadBytes(dir.File("posts.dat")), Snapshot(2, 'n'));
 }
 
-// The list was emptied after a change: the change still reaches the file, the empty list never.
-TEST(PostsWriter, AnEmptySnapshotWritesNothingAndDropsNoWaitingOne) {
+// The list was emptied after a change: the newest state is the empty list, and it reaches the
+// file as an empty one; in a folder without posts.dat it creates nothing.
+TEST(PostsWriter, AnEmptySnapshotReplacesAWaitingOneAndEmptiesTheFile) {
   TempDir dir;
   WriteBytes(dir.File("posts.dat"), Snapshot(1, 'o'));
   PostsWriter writer([] {}, WritePostsFile, hours(1));
   writer.Request(Snapshot(2, 'n'));
   writer.Request("");
   EXPECT_EQ(writer.Flush()->code, kPostsDone);
-  EXPECT_EQ(ReadBytes(dir.File("posts.dat")), Snapshot(2, 'n'));
+  EXPECT_EQ(writer.Writes(), 1u);
+  EXPECT_EQ(ReadBytes(dir.File("posts.dat")), "");
 
+  std::filesystem::remove(dir.File("posts.dat"));
   writer.Request("");
   EXPECT_EQ(writer.Flush()->code, kPostsNothing);
-  EXPECT_EQ(ReadBytes(dir.File("posts.dat")), Snapshot(2, 'n'));
+  EXPECT_FALSE(Exists(dir.File("posts.dat")));
 }
 
 // The owner learns of each write from the writer's thread and fetches the newest result once.

@@ -8,7 +8,9 @@
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
+#include <cstring>
 
+#include "core/file_size_limit.h"
 #include "dialogs/user_input.h"
 #include "settings/Setup_unit.h"
 #include "settings/setup_window_fixture.h"
@@ -224,6 +226,46 @@ TEST_F(SetupWindowFixture, TheCloseBoxDropsTheEdits) {
   });
   EXPECT_EQ(FieldText(setup.proxyHost), "");
   EXPECT_EQ(ReadBytes(dir.File("setup.dat")), fileBefore);
+}
+
+// A full disk: the window stays open with the edits and says why, the values are in effect for
+// the run, a reopening shows them rather than the old file's, and the next save writes them.
+TEST_F(SetupWindowFixture, AFailedSaveIsToldKeepsTheValuesAndIsTriedAgain) {
+  const std::string fileBefore = ReadBytes(dir.File("setup.dat"));
+  QSignalSpy failed(&wnd, &TSetupWnd::SaveFailed);
+  QSignalSpy saved(&wnd, &TSetupWnd::Saved);
+  const QStatusBar* status = wnd.findChild<QStatusBar*>("StatusBar1");
+  EditSettings([&] {
+    Type(kInterval, "7");
+    {
+      FileSizeLimit fullDisk(100);
+      Save();
+    }
+    EXPECT_TRUE(wnd.isVisible()) << "the edits stay before the user";
+    EXPECT_TRUE(status->currentMessage().startsWith("Настройки не записаны в setup.dat"))
+        << status->currentMessage().toStdString();
+    EXPECT_TRUE(status->currentMessage().contains("File too large"))
+        << status->currentMessage().toStdString();
+  });
+  EXPECT_EQ(+setup.interval, 7) << "in effect for this run";
+  EXPECT_TRUE(wnd.Unsaved());
+  ASSERT_EQ(failed.count(), 1);
+  EXPECT_EQ(failed.at(0).at(0).toString(), status->currentMessage());
+  EXPECT_EQ(ReadBytes(dir.File("setup.dat")), fileBefore);
+
+  EditSettings([&] {
+    EXPECT_EQ(Value(kInterval), "7") << "not the old file's value";
+    EXPECT_TRUE(status->currentMessage().isEmpty());
+    Save();
+    EXPECT_FALSE(wnd.isVisible());
+  });
+  EXPECT_FALSE(wnd.Unsaved());
+  EXPECT_EQ(saved.count(), 1);
+  SSetupData onDisk{};
+  const std::string file = ReadBytes(dir.File("setup.dat"));
+  ASSERT_EQ(file.size(), sizeof onDisk);
+  std::memcpy(&onDisk, file.data(), sizeof onDisk);
+  EXPECT_EQ(+onDisk.interval, 7);
 }
 
 TEST_F(SetupWindowFixture, WhatIsTypedCountsEvenIfTheButtonIsPressedWithoutTakingTheFocus) {
