@@ -72,8 +72,11 @@ int CreateUnique(const std::string& path, std::string& temporary) {
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return fd;
+    // Where the file system has no locks the save still goes on: a start then cannot take
+    // the lock either, and so removes nothing.
+    flock(fd, LOCK_EX);
     struct stat status {};
-    if (flock(fd, LOCK_EX) == 0 && fstat(fd, &status) == 0 && status.st_nlink > 0) return fd;
+    if (fstat(fd, &status) == 0 && status.st_nlink > 0) return fd;
     close(fd);
   }
   return -1;

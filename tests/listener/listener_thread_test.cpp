@@ -162,7 +162,9 @@ TEST_F(ListenerTest, FewerRepliesOpenThePageOfTheLastOne) {
   EXPECT_EQ(+Saved(0).replies, 45);
 }
 
-TEST_F(ListenerTest, AGoneTopicIsReportedOnceAndAnnouncedAgainWhenBack) {
+// A topic gone (a soft delete, say) keeps its reading position: back with the count it had it is
+// only shown again, back with more it is announced from that position.
+TEST_F(ListenerTest, AGoneTopicIsReportedOnceAndCountedFromItsPositionWhenBack) {
   WriteTopics("# nothing\n");
   AddPost(123, 5);
   Start();
@@ -173,15 +175,21 @@ TEST_F(ListenerTest, AGoneTopicIsReportedOnceAndAnnouncedAgainWhenBack) {
   EXPECT_EQ(host.hints[0].url, "");
   EXPECT_TRUE(host.markedUnviewed.empty());
   EXPECT_EQ(+Saved(0).replies, -1);
-  EXPECT_EQ(+Saved(0).lastViewed, -1);
+  EXPECT_EQ(+Saved(0).lastViewed, 5);
   EXPECT_EQ(+Saved(0).unviewed, 0);
 
   WriteTopics("123\t5\tТема\n");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Saved(0).replies == 5; }, 10000));
+  ASSERT_TRUE(WaitForPasses(host.countdowns.size() + 1)) << "the pass of the return has ended";
+  EXPECT_EQ(host.hints.size(), 1u) << "back with the count it had: nothing to tell";
+
+  WriteTopics("123\t7\tТема\n");
   ASSERT_TRUE(QTest::qWaitFor([&] { return host.hints.size() == 2; }, 10000));
   Stop();
   EXPECT_EQ(host.hints[1].picture, 0);
-  EXPECT_NE(host.hints[1].text.find("новый (5-й)"), std::string::npos);
-  EXPECT_NE(host.hints[1].text.find("Вами (-1)"), std::string::npos);
+  EXPECT_NE(host.hints[1].text.find("новый (7-й)"), std::string::npos);
+  EXPECT_NE(host.hints[1].text.find("Вами (5)"), std::string::npos);
+  EXPECT_EQ(host.hints[1].url, "http://forum.test/forums/index.php?act=ST&t=123&f=3&st=5");
 }
 
 TEST_F(ListenerTest, OwnRepliesAbsorbARiseWithoutANotice) {
