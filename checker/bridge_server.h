@@ -26,7 +26,6 @@ class BridgeServer final {
  private:
   void AnswerChecker(const httplib::Request& request, httplib::Response& response);
   void AnswerForum(const httplib::Request& request, httplib::Response& response);
-  void Log(const std::string& line) const;
 
   CheckerOptions options_;
   EngineTopics topics_;

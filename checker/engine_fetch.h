@@ -12,6 +12,9 @@ struct EngineReply {
   long status = 0;
   std::string body;
   std::optional<int> retryAfterSeconds;  // from a Retry-After header
+  std::string contentType;
+  bool challenge = false;  // a bot shield's page in place of the engine's answer
+  std::string location;    // where a redirect leads, as an absolute address
 };
 
 struct FetchLimits {
@@ -19,13 +22,14 @@ struct FetchLimits {
   size_t maxBodyBytes = 2 * 1024 * 1024;
 };
 
-// The transfer itself failed: no connection, a timeout, a redirect loop, a body over the cap.
+// The transfer itself failed: no connection, a timeout, a body over the cap.
 class EngineFetchError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-// Follows a few redirects, http and https only. Any status comes back as a reply.
+// One request, http or https; a redirect comes back as a reply for the caller to judge. Any
+// status comes back as a reply.
 EngineReply FetchFromEngine(const std::string& url, const FetchLimits& limits);
 
 // Seconds to wait from `now`: delay-seconds or an HTTP date; none when unreadable.

@@ -14,6 +14,9 @@ struct Request;
 struct Response;
 }  // namespace httplib
 
+// "http://host:port", an IPv6 host in brackets.
+std::string BaseUrlOf(const std::string& host, int port);
+
 using HttpHandler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
 class HttpService final {
@@ -26,16 +29,19 @@ class HttpService final {
 
   // Answers GET of exactly `path`; register before Start().
   void Get(const std::string& path, HttpHandler handler);
-  // Binds and serves on a thread of its own; throws std::runtime_error when it cannot bind.
+  // Binds and serves on a thread of its own; throws std::runtime_error when it cannot bind, a
+  // port in use by another server included.
   void Start();
   void Stop();
   int Port() const { return port_; }
-  // "http://host:port", the start of every address this server answers.
+  // The start of every address this server answers.
   std::string BaseUrl() const;
   // Every request received so far, counted before it is answered.
   uint64_t RequestCount() const { return requests_; }
 
  private:
+  bool ServesHost(const std::string& header) const;
+
   std::string host_;
   int wantedPort_;
   std::unique_ptr<httplib::Server> server_;

@@ -88,10 +88,26 @@ TEST(BadEngineAnswer, NodebbSlugCannotLeaveTheTopicsPath) {
   FakeEngine engine;
   engine.Set("/api/topic/1", Json(R"({"title":"T","postcount":"2","slug":"1/../../admin?x=1#y"})"));
   engine.Set("/api/topic/2", Json(R"({"title":"T","postcount":"2","slug":"9/other-topic"})"));
+  engine.Set("/api/topic/3", Json(R"({"title":"T","postcount":"2","slug":"3/%2e%2E/./.%2e/x.y"})"));
   TestBridge bridge(Engine::kNodeBB, engine.Forum());
+  for (const int id : {1, 2, 3}) bridge.Both(id);
   EXPECT_EQ(bridge.SentLocation("/forums/index.php?t=1&st=1"),
-            engine.Forum() + "/topic/1/%2E%2E/%2E%2E/admin%3Fx%3D1%23y/2");
+            engine.Forum() + "/topic/1/admin%3Fx%3D1%23y/2");
   EXPECT_EQ(bridge.SentLocation("/forums/index.php?t=2"), engine.Forum() + "/topic/2/topic/1");
+  EXPECT_EQ(bridge.SentLocation("/forums/index.php?t=3"), engine.Forum() + "/topic/3/x.y/1");
+}
+
+// A click never waits for the engine: without the topic's data NodeBB's own redirect from the
+// id finds the page.
+TEST(BadEngineAnswer, ANodebbClickIsAnsweredAtOnceWhileTheEngineHangs) {
+  FakeEngine engine;
+  FakeReply hang;
+  hang.way = FakeReply::Way::kHang;
+  engine.Set("/api/topic/5", hang);
+  TestBridge bridge(Engine::kNodeBB, engine.Forum());
+  EXPECT_EQ(bridge.SentLocation("/forums/index.php?t=5&st=3"), engine.Forum() + "/topic/5/topic/4");
+  EXPECT_EQ(bridge.Count(5)->status, 502);
+  EXPECT_EQ(bridge.SentLocation("/forums/index.php?t=5"), engine.Forum() + "/topic/5/topic/1");
 }
 
 }  // namespace
