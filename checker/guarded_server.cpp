@@ -39,6 +39,13 @@ class ConnectionQueue final : public httplib::TaskQueue {
   ConnectionQueue() : pool_(kThreads) {}
   void enqueue(std::function<void()> fn) override {
     const Admission admission{Clock::now(), ++open_ > kMaxConnections};
+    if (admission.refused) {
+      // Closed right here in the accepting thread: one too many never waits for a thread.
+      tAdmission = admission;
+      fn();
+      --open_;
+      return;
+    }
     pool_.enqueue([this, fn = std::move(fn), admission] {
       tAdmission = admission;
       fn();
