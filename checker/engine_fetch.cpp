@@ -19,6 +19,7 @@ struct Transfer {
   std::string body;
   std::string retryAfter;
   std::string challenge;
+  std::string poweredBy;
   size_t maxBody = 0;
 };
 
@@ -47,6 +48,7 @@ size_t KeepHeaders(char* data, size_t size, size_t count, void* user) {
     const std::string_view value = line.substr(colon + 1);
     if (name == "retry-after") transfer.retryAfter = value;
     if (name == "cf-mitigated") transfer.challenge = Lowered(value);
+    if (name == "x-powered-by") transfer.poweredBy = value;
   }
   return line.size();
 }
@@ -83,6 +85,10 @@ EngineReply FetchFromEngine(const std::string& url, const FetchLimits& limits) {
   reply.body = std::move(transfer.body);
   reply.retryAfterSeconds = ReadRetryAfter(transfer.retryAfter, std::time(nullptr));
   reply.challenge = transfer.challenge.find("challenge") != std::string::npos;
+  const size_t first = transfer.poweredBy.find_first_not_of(" \t");
+  const size_t last = transfer.poweredBy.find_last_not_of(" \t\r\n");
+  if (first != std::string::npos)
+    reply.poweredBy = transfer.poweredBy.substr(first, last + 1 - first);
   const char* text = nullptr;
   if (curl_easy_getinfo(handle, CURLINFO_CONTENT_TYPE, &text) == CURLE_OK && text) {
     reply.contentType = text;

@@ -131,8 +131,9 @@ TopicState ReadNodebb(const EngineReply& reply) {
 }
 
 // A guest gets "not-authorized"; a missing topic NodeBB's 404 page data, titled by a
-// translation key.
+// translation key, or (1.4) a bare "Not Found" that only its X-Powered-By tells from a proxy's.
 bool NodebbSaysGone(const EngineReply& reply) {
+  if (reply.poweredBy == "NodeBB") return true;
   const auto f = Fields(reply, {{}, {"title"}});
   if (!f) return false;
   const JsonField& answer = (*f)[0];

@@ -104,6 +104,16 @@ TEST(ReadTopicReply, GoneOnlyOnTheEnginesOwnWord) {
   }
 }
 
+// NodeBB 1.4 answers a missing topic with a bare "Not Found", and names itself in a header.
+TEST(ReadTopicReply, NodebbsBareNotFoundIsGoneOnlyWithItsName) {
+  EngineReply reply = Reply(404, "Not Found", "text/plain; charset=utf-8");
+  EXPECT_EQ(ReadTopicReply(Engine::kNodeBB, reply).kind, TopicKind::kFailed);
+  reply.poweredBy = "NodeBB";
+  EXPECT_EQ(ReadTopicReply(Engine::kNodeBB, reply).kind, TopicKind::kMissing);
+  reply.status = 502;
+  EXPECT_EQ(ReadTopicReply(Engine::kNodeBB, reply).kind, TopicKind::kFailed);
+}
+
 TEST(ReadTopicReply, ABotShieldsAnswerIsNeverGone) {
   EngineReply reply = Reply(404, Fixture("phpbb-no-topic.html"));
   reply.challenge = true;
