@@ -7,6 +7,7 @@
 #include <charconv>
 #include <memory>
 
+#include "checker/ascii_lowered.h"
 #include "text/version.h"
 
 namespace {
@@ -32,22 +33,15 @@ size_t KeepBody(char* data, size_t size, size_t count, void* user) {
   return bytes;
 }
 
-std::string Lowered(std::string_view text) {
-  std::string lowered(text);
-  std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lowered;
-}
-
 size_t KeepHeaders(char* data, size_t size, size_t count, void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
   const std::string_view line(data, size * count);
   const size_t colon = line.find(':');
   if (colon != std::string_view::npos) {
-    const std::string name = Lowered(line.substr(0, colon));
+    const std::string name = AsciiLowered(line.substr(0, colon));
     const std::string_view value = line.substr(colon + 1);
     if (name == "retry-after") transfer.retryAfter = value;
-    if (name == "cf-mitigated") transfer.challenge = Lowered(value);
+    if (name == "cf-mitigated") transfer.challenge = AsciiLowered(value);
     if (name == "x-powered-by") transfer.poweredBy = value;
   }
   return line.size();

@@ -80,7 +80,7 @@ TopicAnswer EngineTopics::WaitForFirst(Lock& guard, uint32_t id) {
     entries_.erase(oldest);
   }
   const auto expected = Expected(now);
-  Entry& entry = Place(id);
+  Entry& entry = entries_[id];
   if (!entry.queued && !entry.asking && expected - now > patience) {
     return Failure("waiting for the engine", 503, SecondsUntil(expected, now));
   }
@@ -94,10 +94,6 @@ TopicAnswer EngineTopics::WaitForFirst(Lock& guard, uint32_t id) {
   if (current.state) return {*current.state};
   if (done && current.failures != failures) return current.failure;
   return Failure("waiting for the engine", 503, SecondsUntil(Expected(Clock::now()), Clock::now()));
-}
-
-EngineTopics::Entry& EngineTopics::Place(uint32_t id) {
-  return entries_[id];
 }
 
 void EngineTopics::Queue(Entry& entry, Clock::time_point now) {

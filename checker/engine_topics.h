@@ -73,7 +73,6 @@ class EngineTopics final {
   TopicAnswer WaitForFirst(Lock& guard, uint32_t id);
   // When a topic queued now would be asked, from the slots taken and the topics before it.
   Clock::time_point Expected(Clock::time_point now) const;
-  Entry& Place(uint32_t id);
   void Queue(Entry& entry, Clock::time_point now);
 
   BridgeOptions options_;

@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "checker/ascii_lowered.h"
 #include "checker/html_reading.h"
 #include "checker/json_reading.h"
 #include "text/cp1251.h"
@@ -142,9 +143,8 @@ bool NodebbSaysGone(const EngineReply& reply) {
          (title.kind == JsonKind::kString && title.text.rfind("[[global:40", 0) == 0);
 }
 
-bool IsCp1251(std::string charset) {
-  std::transform(charset.begin(), charset.end(), charset.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+bool IsCp1251(std::string_view declared) {
+  const std::string charset = AsciiLowered(declared);
   return charset == "windows-1251" || charset == "cp1251" || charset == "x-cp1251";
 }
 
@@ -259,9 +259,7 @@ std::optional<Engine> EngineByName(std::string_view name) {
 std::optional<std::string> ReadForumAddress(std::string_view address) {
   const auto scheme = address.find("://");
   if (scheme == std::string_view::npos) return std::nullopt;
-  std::string name(address.substr(0, scheme));
-  std::transform(name.begin(), name.end(), name.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string name = AsciiLowered(address.substr(0, scheme));
   const std::string_view rest = address.substr(scheme + 3);
   if ((name != "http" && name != "https") || rest.empty() || rest.front() == '/') {
     return std::nullopt;
@@ -324,18 +322,11 @@ struct Origin {
   long port = 0;
 };
 
-std::string Lowered(std::string_view text) {
-  std::string lowered(text);
-  std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lowered;
-}
-
 // None for anything but a plain http or https address without a user part.
 std::optional<Origin> OriginOf(std::string_view address) {
   const size_t mark = address.find("://");
   if (mark == std::string_view::npos) return std::nullopt;
-  Origin origin{Lowered(address.substr(0, mark)), {}, 0};
+  Origin origin{AsciiLowered(address.substr(0, mark)), {}, 0};
   if (origin.scheme != "http" && origin.scheme != "https") return std::nullopt;
   std::string_view authority = address.substr(mark + 3);
   authority = authority.substr(0, authority.find_first_of("/?#\\"));
@@ -347,7 +338,7 @@ std::optional<Origin> OriginOf(std::string_view address) {
     port = authority.substr(colon + 1);
     authority = authority.substr(0, colon);
   }
-  origin.host = Lowered(authority);
+  origin.host = AsciiLowered(authority);
   if (port.empty()) {
     origin.port = origin.scheme == "https" ? 443 : 80;
   } else {

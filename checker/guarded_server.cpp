@@ -148,6 +148,10 @@ GuardedServer::GuardedServer() {
   });
 }
 
+void GuardedServer::WidenBacklog() {
+  ::listen(svr_sock_, SOMAXCONN);
+}
+
 bool GuardedServer::process_and_close_socket(socket_t sock) {
   DeadlineStream stream(sock);
   bool served = !tAdmission.refused;

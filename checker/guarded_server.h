@@ -7,6 +7,9 @@
 class GuardedServer final : public httplib::Server {
  public:
   GuardedServer();
+  // Once bound: the library listens with a queue of 5, so a burst of connections waits in the
+  // kernel for SYN retries, seconds each, before the cap or the deadlines can see them.
+  void WidenBacklog();
 
  private:
   bool process_and_close_socket(socket_t sock) override;

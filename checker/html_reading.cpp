@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "checker/ascii_lowered.h"
 #include "checker/html_bounds.h"
 
 namespace {
@@ -116,12 +117,6 @@ std::string LeadingText(const GumboNode* node) {
   return text;
 }
 
-std::string Lowered(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
 }  // namespace
 
 std::optional<std::string> HtmlText(std::string_view html) {
@@ -151,7 +146,7 @@ std::optional<PhpbbPage> ReadPhpbbPage(std::string_view utf8) {
 
 std::string DeclaredCharset(std::string_view html) {
   // Browsers look for the declaration in the first 1024 bytes.
-  const std::string start = Lowered(std::string(html.substr(0, 1024)));
+  const std::string start = AsciiLowered(std::string(html.substr(0, 1024)));
   for (size_t at = start.find("<meta"); at != std::string::npos; at = start.find("<meta", at + 1)) {
     const size_t end = start.find('>', at);
     const std::string tag = start.substr(at, end == std::string::npos ? end : end - at);

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "checker/ascii_lowered.h"
 #include "checker/guarded_server.h"
 
 namespace {
@@ -29,19 +30,12 @@ std::string ExactRoute(const std::string& path) {
   return pattern;
 }
 
-std::string Lowered(std::string_view text) {
-  std::string lowered(text);
-  std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lowered;
-}
-
 // The host of a Host header: "[::1]:80" gives "::1", "localhost:80" "localhost".
 std::string HostName(std::string_view header) {
   if (!header.empty() && header.front() == '[') {
-    return Lowered(header.substr(1, header.find(']') - 1));
+    return AsciiLowered(header.substr(1, header.find(']') - 1));
   }
-  return Lowered(header.substr(0, header.find(':')));
+  return AsciiLowered(header.substr(0, header.find(':')));
 }
 
 bool IsLoopback(const std::string& host) {
@@ -93,7 +87,7 @@ void HttpService::Get(const std::string& path, HttpHandler handler) {
 // the user chose, is such a page.
 bool HttpService::ServesHost(const std::string& header) const {
   const std::string host = HostName(header);
-  return header.empty() || IsLoopback(host) || host == Lowered(host_) || IsAnyAddress(host_);
+  return header.empty() || IsLoopback(host) || host == AsciiLowered(host_) || IsAnyAddress(host_);
 }
 
 void HttpService::Start() {
@@ -107,6 +101,7 @@ void HttpService::Start() {
     throw std::runtime_error("cannot listen on " + BaseUrl().substr(7, std::string::npos) + ": " +
                              why);
   }
+  server_->WidenBacklog();
   thread_ = std::thread([this] { server_->listen_after_bind(); });
   // stop() does nothing until the accept loop runs, so Stop() must not come before that.
   while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

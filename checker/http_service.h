@@ -8,8 +8,8 @@
 #include <string>
 #include <thread>
 
+class GuardedServer;
 namespace httplib {
-class Server;
 struct Request;
 struct Response;
 }  // namespace httplib
@@ -44,7 +44,7 @@ class HttpService final {
 
   std::string host_;
   int wantedPort_;
-  std::unique_ptr<httplib::Server> server_;
+  std::unique_ptr<GuardedServer> server_;
   std::thread thread_;
   int port_ = 0;
   std::atomic<uint64_t> requests_{0};

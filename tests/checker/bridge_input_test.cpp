@@ -2,6 +2,7 @@
 // can be read safely, and never calls a topic gone because of them.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "checker/fake_engine.h"
@@ -65,6 +66,46 @@ TEST_P(BadEngineAnswerTest, IsAFailureOrReadSafely) {
 
 INSTANTIATE_TEST_SUITE_P(Discourse, BadEngineAnswerTest, testing::ValuesIn(kDiscourseAnswers),
                          [](const auto& info) { return info.param.name; });
+
+FakeReply Page(int status, const std::string& fixture,
+               std::map<std::string, std::string> headers = {}) {
+  FakeReply reply = Status(status, Fixture(fixture));
+  reply.contentType = "text/html; charset=utf-8";
+  reply.headers = std::move(headers);
+  return reply;
+}
+
+// What stands between the bridge and a forum answers for it: none of it says a topic is gone.
+TEST(BadEngineAnswer, PagesInFrontOfTheForumAreOutagesForEveryEngine) {
+  const std::map<std::string, std::string> challenge = {{"cf-mitigated", "challenge"}};
+  const struct {
+    std::string name;
+    FakeReply reply;
+    std::string answers;
+  } cases[] = {
+      {"BotShieldChallenge", Page(403, "challenge.html", challenge), "502|502"},
+      {"BusyBotShield", Page(503, "challenge.html", {{"Retry-After", "30"}}), "503|503"},
+      {"LoginWall", Page(403, "login-wall.html"), "502|502"},
+      {"ProxyNotFound", Page(404, "proxy-404.html"), "502|502"},
+      {"CaptivePortal", Page(200, "captive-portal.html"), "502|502"},
+      {"PhpbbMessageBehindAChallenge", Page(403, "phpbb-no-topic.html", challenge), "502|502"},
+  };
+  const struct {
+    Engine engine;
+    std::string data;
+  } engines[] = {{Engine::kDiscourse, "/t/1.json"},
+                 {Engine::kFlarum, "/api/discussions/1"},
+                 {Engine::kNodeBB, "/api/topic/1"},
+                 {Engine::kPhpBB, "/viewtopic.php?t=1"}};
+  for (const auto& engine : engines) {
+    for (const auto& c : cases) {
+      FakeEngine forum;
+      forum.Set(engine.data, c.reply);
+      TestBridge bridge(engine.engine, forum.Forum());
+      EXPECT_EQ(bridge.Both(1), c.answers) << engine.data << " " << c.name;
+    }
+  }
+}
 
 TEST(BadEngineAnswer, ARedirectLoopIsAFailure) {
   FakeEngine engine;

@@ -65,7 +65,7 @@ location="$(curl -s -o /dev/null -w '%{redirect_url}' "$bridge/forums/index.php?
 # One bridge a port: a second one on the same port ends with an error.
 port="${bridge##*:}"
 status=0
-"$TEMOSCOPE_CHECKER" --engine nodebb --forum "$forum" --port "$port" \
+timeout 10 "$TEMOSCOPE_CHECKER" --engine nodebb --forum "$forum" --port "$port" \
   >/dev/null 2>"$NODEBB_DIR/second.log" || status=$?
 [ "$status" != 0 ] || fail "a second bridge started on port $port"
 grep -q "address already in use" "$NODEBB_DIR/second.log" || fail "$(cat "$NODEBB_DIR/second.log")"
