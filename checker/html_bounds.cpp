@@ -11,6 +11,9 @@ namespace {
 constexpr size_t kMaxNesting = 256;
 constexpr size_t kMaxElements = 50000;
 constexpr size_t kMaxAttributes = 100000;
+// An end tag that closes nothing makes the parser look through the open elements for it, so such
+// tags cost it their number times the nesting; forum pages have a few.
+constexpr size_t kMaxStraySearch = 5000000;
 
 bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
@@ -56,7 +59,8 @@ class Scan {
   bool Fits() {
     for (size_t at = html_.find('<'); at != std::string_view::npos; at = html_.find('<', at)) {
       at = Markup(at);
-      if (open_.size() > kMaxNesting || elements_ > kMaxElements || attributes_ > kMaxAttributes) {
+      if (open_.size() > kMaxNesting || elements_ > kMaxElements || attributes_ > kMaxAttributes ||
+          straySearch_ > kMaxStraySearch) {
         return false;
       }
     }
@@ -74,7 +78,11 @@ class Scan {
       if (rest.size() < 3 || !IsAlpha(rest[2])) return After('>', at);
       size_t end = at + 2;
       const std::string name = Name(end);
-      if (!open_.empty() && open_.back() == name) open_.pop_back();
+      if (!open_.empty() && open_.back() == name) {
+        open_.pop_back();
+      } else {
+        straySearch_ += open_.size();
+      }
       return After('>', end);
     }
     if (!IsAlpha(rest[1])) return at + 1;
@@ -168,6 +176,7 @@ class Scan {
   std::vector<std::string> open_;
   size_t elements_ = 0;
   size_t attributes_ = 0;
+  size_t straySearch_ = 0;
 };
 
 }  // namespace

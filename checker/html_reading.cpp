@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <csetjmp>
+#include <cstddef>
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -13,23 +17,85 @@
 
 namespace {
 
-using Document = std::unique_ptr<GumboOutput, void (*)(GumboOutput*)>;
+// The parser's memory and time for one page, whatever its shape: some shapes make it build
+// hundreds of elements for a few bytes (formatting elements it re-creates in every block), which
+// no look at the bytes beforehand can bound.
+constexpr size_t kMaxParserBytes = 24 * 1024 * 1024;
+constexpr std::chrono::seconds kMaxParserTime{2};
+constexpr size_t kMallocShare = 16;
 
-// The parser keeps a copy of its open elements with every parse error; a broken page would make
-// that grow with the square of its nesting. Errors are of no use here.
-GumboOptions ParseOptions() {
-  GumboOptions options = kGumboDefaultOptions;
-  options.max_errors = 0;
-  return options;
-}
+// A parsed page. Every allocation of its parse is listed here, so that all of it is freed at
+// once, a parse abandoned midway included.
+class Page final {
+ public:
+  Page() {
+    options_.max_errors = 0;  // the parser copies its open elements with each error: none kept
+    options_.allocator = [](void* arena, size_t size) {
+      return static_cast<Page*>(arena)->Allocate(size);
+    };
+    options_.deallocator = [](void* arena, void* block) { static_cast<Page*>(arena)->Free(block); };
+    options_.userdata = this;
+  }
+  ~Page() {
+    while (first_) Free(first_ + 1);
+  }
+  Page(const Page&) = delete;
+  Page& operator=(const Page&) = delete;
 
-const GumboOptions kOptions = ParseOptions();
+  // False when the parse went beyond the bounds.
+  bool Read(std::string_view html) {
+    deadline_ = std::chrono::steady_clock::now() + kMaxParserTime;
+    // The parser is C and its memory is all here, so leaving it midway skips nothing.
+    if (setjmp(escape_) != 0) return false;
+    output_ = gumbo_parse_with_options(&options_, html.data(), html.size());
+    return true;
+  }
+  const GumboNode* Root() const { return output_->root; }
+
+ private:
+  struct alignas(std::max_align_t) Header {
+    Header* previous;
+    Header* next;
+    size_t size;
+  };
+
+  void* Allocate(size_t size) {
+    // The parser makes many small blocks, so the list's and malloc's own share is counted too.
+    const size_t cost = sizeof(Header) + size + kMallocShare;
+    if (used_ + cost > kMaxParserBytes || std::chrono::steady_clock::now() > deadline_) {
+      std::longjmp(escape_, 1);
+    }
+    auto* header = static_cast<Header*>(std::malloc(sizeof(Header) + size));
+    if (!header) std::longjmp(escape_, 1);
+    *header = {nullptr, first_, cost};
+    if (first_) first_->previous = header;
+    first_ = header;
+    used_ += cost;
+    return header + 1;
+  }
+  void Free(void* block) {
+    if (!block) return;
+    Header* header = static_cast<Header*>(block) - 1;
+    (header->previous ? header->previous->next : first_) = header->next;
+    if (header->next) header->next->previous = header->previous;
+    used_ -= header->size;
+    std::free(header);
+  }
+
+  GumboOptions options_ = kGumboDefaultOptions;
+  GumboOutput* output_ = nullptr;
+  std::jmp_buf escape_;
+  std::chrono::steady_clock::time_point deadline_;
+  Header* first_ = nullptr;
+  size_t used_ = 0;
+};
 
 // None for a page beyond the parser's bounds.
-std::optional<Document> Parse(std::string_view html) {
-  if (!FitsParserBounds(html)) return std::nullopt;
-  return Document(gumbo_parse_with_options(&kOptions, html.data(), html.size()),
-                  [](GumboOutput* output) { gumbo_destroy_output(&kOptions, output); });
+std::unique_ptr<Page> Parse(std::string_view html) {
+  if (!FitsParserBounds(html)) return nullptr;
+  auto page = std::make_unique<Page>();
+  if (!page->Read(html)) return nullptr;
+  return page;
 }
 
 bool IsText(const GumboNode* node) {
@@ -123,14 +189,14 @@ std::optional<std::string> HtmlText(std::string_view html) {
   const auto document = Parse(html);
   if (!document) return std::nullopt;
   std::string text;
-  AppendText((*document)->root, text);
+  AppendText(document->Root(), text);
   return text;
 }
 
 std::optional<PhpbbPage> ReadPhpbbPage(std::string_view utf8) {
   const auto document = Parse(utf8);
   if (!document) return std::nullopt;
-  const GumboNode* root = (*document)->root;
+  const GumboNode* root = document->Root();
   PhpbbPage page;
   page.phpbb = FindId(root, GUMBO_TAG_BODY, "phpbb") != nullptr;
   const GumboNode* heading = FindClass(root, GUMBO_TAG_H2, "topic-title");

@@ -222,10 +222,19 @@ TEST(ReadPhpbbPage, PagesBeyondTheParsersBoundsAreNotParsed) {
       {"SvgStyle", "<svg><style>" + Repeated("<g>", 20000), TopicKind::kFailed},
       {"ManyElements", Repeated("<p>", 400000), TopicKind::kFailed},
       {"ManyAttributes", "<div " + Repeated("a ", 300000) + ">", TopicKind::kFailed},
+      {"StrayEndTagsUnderDeepNesting", Repeated("<span>", 250) + Repeated("</x>", 500000),
+       TopicKind::kFailed},
+      {"AFewStrayEndTags", Repeated("<span>", 30) + Repeated("</x>", 1000), TopicKind::kFound},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ReadTopicReply(Engine::kPhpBB, Reply(200, c.before + topic)).kind, c.kind) << c.name;
   }
+  // 250 formatting elements that the parser makes again in each of 2,000 blocks: 26 kB of page,
+  // half a million elements.
+  std::string reopened = "<div>";
+  for (int i = 0; i < 250; ++i) reopened += "<b id=" + std::to_string(i) + ">";
+  reopened += "</div>" + Repeated("<div>x</div>", 2000);
+  EXPECT_EQ(ReadTopicReply(Engine::kPhpBB, Reply(200, topic + reopened)).kind, TopicKind::kFailed);
   EXPECT_FALSE(HtmlText(Repeated("<b>", 100000) + "x"));
   EXPECT_FALSE(HtmlText(Repeated("<b></i>", 30000) + "x"));
   EXPECT_EQ(HtmlText("Q&amp;A &lt;b&gt;"), "Q&A <b>");
