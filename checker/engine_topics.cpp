@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "checker/forum_address.h"
+
 namespace {
 
 using std::chrono::seconds;

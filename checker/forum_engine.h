@@ -31,9 +31,6 @@ struct TopicState {
   std::string problem;  // when failed, for the log
 };
 
-// A forum address the bridge accepts: http or https, without a trailing "/". None otherwise.
-std::optional<std::string> ReadForumAddress(std::string_view address);
-
 std::string TopicDataUrl(Engine engine, const std::string& forum, uint32_t id);
 // Reads the engine's final answer to TopicDataUrl.
 TopicState ReadTopicReply(Engine engine, const EngineReply& reply);
@@ -41,7 +38,3 @@ TopicState ReadTopicReply(Engine engine, const EngineReply& reply);
 // when not known.
 std::string TopicPageUrl(Engine engine, const std::string& forum, uint32_t id,
                          const std::string& slug, int64_t post);
-
-// Whether `address` is on the forum's own scheme, host and port, or its https on the same host:
-// the only places an engine's redirect is followed to.
-bool WithinForum(std::string_view forum, std::string_view address);

@@ -17,6 +17,7 @@
 #include "checker/bridge_server.h"
 #include "checker/checker_server.h"
 #include "checker/demo_folder.h"
+#include "checker/forum_address.h"
 #include "text/version.h"
 #include "text/whole_number.h"
 

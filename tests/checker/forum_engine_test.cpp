@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "checker/fake_engine.h"
+#include "checker/forum_address.h"
 #include "checker/html_reading.h"
 #include "text/cp1251.h"
 
