@@ -19,7 +19,11 @@ class BridgeServer final {
   BridgeServer& operator=(const BridgeServer&) = delete;
 
   void Start() { http_.Start(); }
-  void Stop() { http_.Stop(); }
+  // For good: waiting requests are answered at once, and the server's threads end.
+  void Stop() {
+    topics_.Stop();
+    http_.Stop();
+  }
   int Port() const { return http_.Port(); }
   std::string BaseUrl() const { return http_.BaseUrl(); }
 

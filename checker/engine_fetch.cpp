@@ -47,6 +47,11 @@ size_t KeepHeaders(char* data, size_t size, size_t count, void* user) {
   return line.size();
 }
 
+// libcurl asks this about once a second even while nothing arrives; non-zero ends the transfer.
+int StopRequested(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<std::atomic<bool>*>(stop)->load() ? 1 : 0;
+}
+
 }  // namespace
 
 std::string BridgeUserAgent() {
@@ -72,6 +77,11 @@ EngineReply FetchFromEngine(const std::string& url, const FetchLimits& limits) {
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, KeepHeaders);
   curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+  if (limits.stop) {
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, StopRequested);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, limits.stop);
+  }
   const CURLcode result = curl_easy_perform(handle);
   if (result != CURLE_OK) throw EngineFetchError(curl_easy_strerror(result));
   EngineReply reply;

@@ -1,6 +1,7 @@
 #pragma once
 // The bridge's own requests to a forum engine: one anonymous GET, with bounds on size and time
 // so that no engine answer can hold up or flood the bridge.
+#include <atomic>
 #include <cstddef>
 #include <ctime>
 #include <optional>
@@ -21,9 +22,12 @@ struct EngineReply {
 struct FetchLimits {
   int timeoutSeconds = 20;
   size_t maxBodyBytes = 2 * 1024 * 1024;
+  // When set, a transfer ends within about a second of it turning true: the bridge's exit does
+  // not wait for an engine that hangs.
+  std::atomic<bool>* stop = nullptr;
 };
 
-// The transfer itself failed: no connection, a timeout, a body over the cap.
+// The transfer itself failed: no connection, a timeout, a body over the cap, a stop.
 class EngineFetchError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

@@ -41,12 +41,17 @@ EngineTopics::EngineTopics(BridgeOptions options, Fetch fetch, Log log)
       worker_([this] { Run(); }) {}
 
 EngineTopics::~EngineTopics() {
+  Stop();
+  worker_.join();
+}
+
+void EngineTopics::Stop() {
   {
     std::lock_guard guard(lock_);
     stopping_ = true;
   }
   work_.notify_all();
-  worker_.join();
+  answered_.notify_all();
 }
 
 std::optional<TopicState> EngineTopics::Known(uint32_t id) {

@@ -47,6 +47,8 @@ class EngineTopics final {
   // A topic seen before is answered at once, its refresh queued once its answer is older than
   // the cache time. A topic never seen waits for its first answer, at most firstAnswerSeconds.
   TopicAnswer Get(uint32_t id);
+  // Asks the engine no more and answers whoever waits for a first answer at once.
+  void Stop();
   // The topic's last answer, without asking the engine.
   std::optional<TopicState> Known(uint32_t id);
   const BridgeOptions& Options() const { return options_; }

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <signal.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -181,13 +182,15 @@ void RunSimulated(const Command& command, const sigset_t& stopSignals) {
 
 void RunBridge(const Command& command, const sigset_t& stopSignals) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
-  const FetchLimits limits{command.bridge.timeoutSeconds};
+  std::atomic<bool> stopping{false};
+  const FetchLimits limits{.timeoutSeconds = command.bridge.timeoutSeconds, .stop = &stopping};
   BridgeServer server(
       command.options, [limits](const std::string& url) { return FetchFromEngine(url, limits); },
       command.bridge);
   server.Start();
   Announce(server.BaseUrl());
   WaitForStop(stopSignals, 0, [] {});
+  stopping = true;
   server.Stop();
 }
 

@@ -1,11 +1,18 @@
 // temoscope-checker started as a bridge, the way a person or the user service starts it.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "listener/child_process.h"
@@ -79,6 +86,31 @@ TEST_F(BridgeProgramTest, APortInUseIsAnError) {
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0);
   EXPECT_NE(ReadBytes(folder.File("stderr.txt")).find("address already in use"), std::string::npos)
       << ReadBytes(folder.File("stderr.txt"));
+}
+
+// An engine that takes connections and never answers must not hold up the bridge's exit.
+TEST_F(BridgeProgramTest, EndsAtOnceWhileTheEngineHangs) {
+  const int engine = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(engine, reinterpret_cast<sockaddr*>(&address), length), 0);
+  ASSERT_EQ(listen(engine, 8), 0);
+  ASSERT_EQ(getsockname(engine, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const std::string forum = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  ChildProcess bridge = Run({"--engine", "discourse", "--forum", forum, "--timeout", "60"});
+  const auto line = bridge.ReadLine(10);
+  ASSERT_TRUE(line);
+  httplib::Client client(line->substr(line->find("http://")));
+  std::thread asking([&client] { client.Get("/forums/post_test.php?post_id=1&how_many"); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const auto start = std::chrono::steady_clock::now();
+  const int status = bridge.Stop(SIGTERM);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  asking.join();
+  close(engine);
 }
 
 TEST_F(BridgeProgramTest, HelpAndVersionGoToStandardOutput) {
