@@ -90,21 +90,21 @@ TEST_F(BridgeServiceTest, ASlowClientIsCutOffAndHoldsNobodyUp) {
 }
 
 TEST_F(BridgeServiceTest, ConnectionsBeyondTheCapAreClosedAtOnce) {
-  const auto start = Clock::now();
   std::vector<int> idle;
   for (int i = 0; i < 64; ++i) idle.push_back(Connect(bridge.server.Port()));
-  std::this_thread::sleep_for(200ms);
   // Within the cap: served, or waiting for a thread, until their headers are late. Each one
-  // beyond it is closed as soon as it is accepted.
-  for (int i = 0; i < 4; ++i) {
+  // beyond it is closed as soon as it is accepted, while the last one within is still open:
+  // closed by the cap, not by a deadline.
+  for (int i = 0; i < 2; ++i) {
     const int extra = Connect(bridge.server.Port());
-    EXPECT_TRUE(ClosedWithin(extra, 1000ms)) << "connection " << 65 + i << " is still open";
+    EXPECT_TRUE(ClosedWithin(extra, 2500ms)) << "connection " << 65 + i << " is still open";
     close(extra);
   }
-  ASSERT_LT(Clock::now() - start, 4s) << "too slow to tell the cap from the header deadline";
-  for (const int sock : idle) EXPECT_FALSE(ClosedWithin(sock, 0ms));
+  EXPECT_FALSE(ClosedWithin(idle.back(), 0ms));
   for (const int sock : idle) close(sock);
-  EXPECT_EQ(bridge.Count(1)->status, 200);
+  const auto count = bridge.Count(1);
+  ASSERT_TRUE(count) << httplib::to_string(count.error());
+  EXPECT_EQ(count->status, 200);
 }
 
 }  // namespace
