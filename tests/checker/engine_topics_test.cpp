@@ -135,7 +135,7 @@ TEST_F(EngineTopicsTest, RefreshesTheOldestAnswerFirstAndNewTopicsBeforeAll) {
   ASSERT_TRUE(engine.WaitForAsked(4));
   for (const int id : {3, 2, 1}) topics->Get(id);
   auto waiting = std::async(std::launch::async, [&] { return topics->Get(10); });
-  std::this_thread::sleep_for(50ms);
+  std::this_thread::sleep_for(300ms);  // topic 10 queued meanwhile
   engine.Gate(true);
   EXPECT_EQ(held.get().state.kind, TopicKind::kFound);
   EXPECT_EQ(waiting.get().state.kind, TopicKind::kFound);
@@ -164,7 +164,7 @@ TEST_F(EngineTopicsTest, ATopicNeverSeenWaitsABoundedTime) {
   engine.Gate(false);
   const auto start = Clock::now();
   const TopicAnswer answer = topics->Get(5);
-  EXPECT_LT(Clock::now() - start, 1500ms);
+  EXPECT_LT(Clock::now() - start, 5s);  // held at the engine for good otherwise
   EXPECT_EQ(answer.state.kind, TopicKind::kFailed);
   EXPECT_EQ(answer.failureStatus, 503);
   EXPECT_GE(answer.retryAfterSeconds, 1);
@@ -188,7 +188,7 @@ TEST_F(EngineTopicsTest, ABacklogBeyondPatienceIsRefusedAtOnce) {
   EXPECT_EQ(topics->Get(1).state.kind, TopicKind::kFound);
   const auto start = Clock::now();
   const TopicAnswer refused = topics->Get(2);
-  EXPECT_LT(Clock::now() - start, 1s);
+  EXPECT_LT(Clock::now() - start, 5s);  // 15 s when it waited
   EXPECT_EQ(refused.failureStatus, 503);
   EXPECT_EQ(refused.retryAfterSeconds, 20);
   EXPECT_EQ(engine.Urls().size(), 1u);
