@@ -40,7 +40,7 @@ std::string TitleAnswer(std::string_view titleUtf8) {
 
 BridgeServer::BridgeServer(CheckerOptions options, EngineTopics::Fetch fetch, BridgeOptions bridge)
     : options_(std::move(options)),
-      topics_(std::move(bridge), std::move(fetch)),
+      topics_(std::move(bridge), std::move(fetch), options_.log),
       http_(options_.host, options_.port, options_.log) {
   http_.Get(options_.checkerPath, std::bind_front(&BridgeServer::AnswerChecker, this));
   http_.Get(options_.forumPath, std::bind_front(&BridgeServer::AnswerForum, this));
@@ -49,10 +49,6 @@ BridgeServer::BridgeServer(CheckerOptions options, EngineTopics::Fetch fetch, Br
 // Stopped before the topics go, since the server's threads use them.
 BridgeServer::~BridgeServer() {
   Stop();
-}
-
-void BridgeServer::Log(const std::string& line) const {
-  if (options_.log) options_.log(line);
 }
 
 void BridgeServer::AnswerChecker(const httplib::Request& request, httplib::Response& response) {
@@ -70,7 +66,6 @@ void BridgeServer::AnswerChecker(const httplib::Request& request, httplib::Respo
   if (id) answer = topics_.Get(*id);
   const TopicState& state = answer.state;
   if (state.kind == TopicKind::kFailed) {
-    Log("topic " + request.get_param_value(options_.postVar) + ": " + state.problem);
     Fail(answer, response);
   } else if (title) {
     response.set_content(state.kind == TopicKind::kFound ? TitleAnswer(state.facts.titleUtf8) : "",
@@ -90,11 +85,12 @@ void BridgeServer::AnswerForum(const httplib::Request& request, httplib::Respons
     return;
   }
   std::string slug;
-  // Only NodeBB needs the topic's own data to name its page.
+  // Only NodeBB names its pages by the topic's data; without it, NodeBB's own redirect from the
+  // id finds the page, so a click never waits for the engine.
   if (bridge.engine == Engine::kNodeBB) {
-    const TopicAnswer answer = topics_.Get(*id);
-    if (answer.state.kind == TopicKind::kFailed) return Fail(answer, response);
-    slug = answer.state.facts.slug;
+    if (const auto known = topics_.Known(*id); known && known->kind == TopicKind::kFound) {
+      slug = known->facts.slug;
+    }
   }
   const int64_t post = PostAfter(request.get_param_value(options_.startVar));
   response.set_redirect(TopicPageUrl(bridge.engine, bridge.forum, *id, slug, post), 302);

@@ -19,14 +19,17 @@ class BridgeServer final {
   BridgeServer& operator=(const BridgeServer&) = delete;
 
   void Start() { http_.Start(); }
-  void Stop() { http_.Stop(); }
+  // For good: waiting requests are answered at once, and the server's threads end.
+  void Stop() {
+    topics_.Stop();
+    http_.Stop();
+  }
   int Port() const { return http_.Port(); }
   std::string BaseUrl() const { return http_.BaseUrl(); }
 
  private:
   void AnswerChecker(const httplib::Request& request, httplib::Response& response);
   void AnswerForum(const httplib::Request& request, httplib::Response& response);
-  void Log(const std::string& line) const;
 
   CheckerOptions options_;
   EngineTopics topics_;

@@ -108,17 +108,10 @@ void WriteDemoFolder(const std::string& folder, const std::string& baseUrl,
 void WriteSetupFolder(const std::string& folder, const std::string& baseUrl,
                       const CheckerOptions& options) {
   InFolder inFolder(folder);
-  SSetupData existing{};
+  SSetupData setup{};
   std::mutex lock;
   NoPasswords passwords;
-  const bool kept = LoadSetupFile({existing, lock, passwords});
-  SSetupData setup;
-  ApplySetupDefaults(setup);
-  if (kept) {
-    std::copy_n(existing.proxyHost, sizeof setup.proxyHost, setup.proxyHost);
-    setup.proxyPort = existing.proxyPort;
-    std::copy_n(existing.proxyLogin, sizeof setup.proxyLogin, setup.proxyLogin);
-  }
+  if (!LoadSetupFile({setup, lock, passwords})) ApplySetupDefaults(setup);
   PointAtChecker(setup, baseUrl, options);
   SaveSetup(setup, lock);
 }

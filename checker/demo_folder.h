@@ -12,7 +12,7 @@ void WriteDemoFolder(const std::string& folder, const std::string& baseUrl,
                      const CheckerOptions& options, const TopicTable& topics);
 
 // Creates `folder` if needed and writes setup.dat there pointing at the checker at `baseUrl`.
-// The proxy settings of a setup.dat already there are kept: the way out to the checker is the
-// user's. Throws std::runtime_error when the file cannot be written.
+// Every other setting of a setup.dat already there is kept: they are the user's. Throws
+// std::runtime_error when the file cannot be written.
 void WriteSetupFolder(const std::string& folder, const std::string& baseUrl,
                       const CheckerOptions& options);

@@ -3,14 +3,15 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <memory>
 
+#include "checker/ascii_lowered.h"
 #include "text/version.h"
 
 namespace {
 
-constexpr long kMaxRedirects = 5;
 constexpr int kConnectSeconds = 10;
 // Longer waits than this are not taken from an engine at their word.
 constexpr int kMaxRetryAfterSeconds = 3600;
@@ -18,6 +19,8 @@ constexpr int kMaxRetryAfterSeconds = 3600;
 struct Transfer {
   std::string body;
   std::string retryAfter;
+  std::string challenge;
+  std::string poweredBy;
   size_t maxBody = 0;
 };
 
@@ -30,17 +33,23 @@ size_t KeepBody(char* data, size_t size, size_t count, void* user) {
   return bytes;
 }
 
-size_t KeepRetryAfter(char* data, size_t size, size_t count, void* user) {
+size_t KeepHeaders(char* data, size_t size, size_t count, void* user) {
+  auto& transfer = *static_cast<Transfer*>(user);
   const std::string_view line(data, size * count);
-  constexpr std::string_view kName = "retry-after:";
-  if (line.size() > kName.size()) {
-    std::string name(line.substr(0, kName.size()));
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    // Each redirect's headers replace the previous ones.
-    if (name == kName) static_cast<Transfer*>(user)->retryAfter = line.substr(kName.size());
+  const size_t colon = line.find(':');
+  if (colon != std::string_view::npos) {
+    const std::string name = AsciiLowered(line.substr(0, colon));
+    const std::string_view value = line.substr(colon + 1);
+    if (name == "retry-after") transfer.retryAfter = value;
+    if (name == "cf-mitigated") transfer.challenge = AsciiLowered(value);
+    if (name == "x-powered-by") transfer.poweredBy = value;
   }
   return line.size();
+}
+
+// libcurl asks this about once a second even while nothing arrives; non-zero ends the transfer.
+int StopRequested(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<std::atomic<bool>*>(stop)->load() ? 1 : 0;
 }
 
 }  // namespace
@@ -58,9 +67,6 @@ EngineReply FetchFromEngine(const std::string& url, const FetchLimits& limits) {
   CURL* handle = curl.get();
   curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(handle, CURLOPT_USERAGENT, agent.c_str());
   curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
@@ -69,14 +75,31 @@ EngineReply FetchFromEngine(const std::string& url, const FetchLimits& limits) {
   curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limits.maxBodyBytes));
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, KeepBody);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, KeepRetryAfter);
+  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, KeepHeaders);
   curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+  if (limits.stop) {
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, StopRequested);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, limits.stop);
+  }
   const CURLcode result = curl_easy_perform(handle);
   if (result != CURLE_OK) throw EngineFetchError(curl_easy_strerror(result));
   EngineReply reply;
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &reply.status);
   reply.body = std::move(transfer.body);
   reply.retryAfterSeconds = ReadRetryAfter(transfer.retryAfter, std::time(nullptr));
+  reply.challenge = transfer.challenge.find("challenge") != std::string::npos;
+  const size_t first = transfer.poweredBy.find_first_not_of(" \t");
+  const size_t last = transfer.poweredBy.find_last_not_of(" \t\r\n");
+  if (first != std::string::npos)
+    reply.poweredBy = transfer.poweredBy.substr(first, last + 1 - first);
+  const char* text = nullptr;
+  if (curl_easy_getinfo(handle, CURLINFO_CONTENT_TYPE, &text) == CURLE_OK && text) {
+    reply.contentType = text;
+  }
+  if (curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &text) == CURLE_OK && text) {
+    reply.location = text;
+  }
   return reply;
 }
 

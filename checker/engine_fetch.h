@@ -1,6 +1,7 @@
 #pragma once
 // The bridge's own requests to a forum engine: one anonymous GET, with bounds on size and time
 // so that no engine answer can hold up or flood the bridge.
+#include <atomic>
 #include <cstddef>
 #include <ctime>
 #include <optional>
@@ -12,20 +13,28 @@ struct EngineReply {
   long status = 0;
   std::string body;
   std::optional<int> retryAfterSeconds;  // from a Retry-After header
+  std::string contentType;
+  bool challenge = false;  // a bot shield's page in place of the engine's answer
+  std::string poweredBy;   // X-Powered-By: NodeBB names itself on every answer
+  std::string location;    // where a redirect leads, as an absolute address
 };
 
 struct FetchLimits {
   int timeoutSeconds = 20;
   size_t maxBodyBytes = 2 * 1024 * 1024;
+  // When set, a transfer ends within about a second of it turning true: the bridge's exit does
+  // not wait for an engine that hangs.
+  std::atomic<bool>* stop = nullptr;
 };
 
-// The transfer itself failed: no connection, a timeout, a redirect loop, a body over the cap.
+// The transfer itself failed: no connection, a timeout, a body over the cap, a stop.
 class EngineFetchError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-// Follows a few redirects, http and https only. Any status comes back as a reply.
+// One request, http or https; a redirect comes back as a reply for the caller to judge. Any
+// status comes back as a reply.
 EngineReply FetchFromEngine(const std::string& url, const FetchLimits& limits);
 
 // Seconds to wait from `now`: delay-seconds or an HTTP date; none when unreadable.

@@ -1,10 +1,12 @@
 #pragma once
 // What the bridge knows of each forum engine: where a topic's data is, how to read the answer,
-// and where the topic's page at a given post is.
+// what the engine's own word for "gone" looks like, and where the topic's page at a given post is.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "checker/engine_fetch.h"
 
 enum class Engine { kDiscourse, kFlarum, kNodeBB, kPhpBB };
 
@@ -19,7 +21,7 @@ struct TopicFacts {
 
 enum class TopicKind {
   kFound,
-  kMissing,  // gone or hidden from guests: the checker's "does not exist"
+  kMissing,  // gone or hidden from guests, on the engine's own word
   kFailed,   // no answer to give; never to be taken for a missing topic
 };
 
@@ -29,12 +31,10 @@ struct TopicState {
   std::string problem;  // when failed, for the log
 };
 
-// A forum address the bridge accepts: http or https, without a trailing "/". None otherwise.
-std::optional<std::string> ReadForumAddress(std::string_view address);
-
 std::string TopicDataUrl(Engine engine, const std::string& forum, uint32_t id);
-// Reads the engine's answer to TopicDataUrl.
-TopicState ReadTopicReply(Engine engine, long status, const std::string& body);
-// The topic's page showing post `post` (the first post is 1); `slug` from the facts.
+// Reads the engine's final answer to TopicDataUrl.
+TopicState ReadTopicReply(Engine engine, const EngineReply& reply);
+// The topic's page showing post `post` (the first post is 1); `slug` from the facts, or empty
+// when not known.
 std::string TopicPageUrl(Engine engine, const std::string& forum, uint32_t id,
                          const std::string& slug, int64_t post);

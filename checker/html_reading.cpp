@@ -4,55 +4,98 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <csetjmp>
+#include <cstddef>
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <vector>
 
+#include "checker/ascii_lowered.h"
+#include "checker/html_bounds.h"
+
 namespace {
 
-using Document = std::unique_ptr<GumboOutput, void (*)(GumboOutput*)>;
+// The parser's memory and time for one page, whatever its shape: some shapes make it build
+// hundreds of elements for a few bytes (formatting elements it re-creates in every block), which
+// no look at the bytes beforehand can bound.
+constexpr size_t kMaxParserBytes = 24 * 1024 * 1024;
+constexpr std::chrono::seconds kMaxParserTime{2};
+constexpr size_t kMallocShare = 16;
 
-// Far deeper than any real page. The parser's time and memory grow with the square of the
-// nesting (5,000 nested elements take seconds and 250 MB), so deeper pages are not parsed.
-constexpr int kMaxNesting = 500;
-
-bool IsVoidElement(std::string_view name) {
-  for (const std::string_view empty : {"area", "base", "br", "col", "embed", "hr", "img", "input",
-                                       "link", "meta", "param", "source", "track", "wbr"}) {
-    if (name == empty) return true;
+// A parsed page. Every allocation of its parse is listed here, so that all of it is freed at
+// once, a parse abandoned midway included.
+class Page final {
+ public:
+  Page() {
+    options_.max_errors = 0;  // the parser copies its open elements with each error: none kept
+    options_.allocator = [](void* arena, size_t size) {
+      return static_cast<Page*>(arena)->Allocate(size);
+    };
+    options_.deallocator = [](void* arena, void* block) { static_cast<Page*>(arena)->Free(block); };
+    options_.userdata = this;
   }
-  return false;
-}
-
-// An estimate from above of how deep the elements nest: start tags that can hold something, less
-// end tags.
-bool NestsTooDeep(std::string_view html) {
-  int depth = 0;
-  for (size_t at = html.find('<'); at != std::string_view::npos; at = html.find('<', at + 1)) {
-    const std::string_view rest = html.substr(at + 1);
-    if (!rest.empty() && rest.front() == '/') {
-      depth = std::max(depth - 1, 0);
-      continue;
-    }
-    const auto end =
-        rest.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
-    std::string name(rest.substr(0, end));
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (name.empty() || !std::isalpha(static_cast<unsigned char>(name.front())) ||
-        IsVoidElement(name)) {
-      continue;
-    }
-    if (++depth > kMaxNesting) return true;
+  ~Page() {
+    while (first_) Free(first_ + 1);
   }
-  return false;
-}
+  Page(const Page&) = delete;
+  Page& operator=(const Page&) = delete;
 
-// None for a page nested too deeply to parse.
-std::optional<Document> Parse(std::string_view html) {
-  if (NestsTooDeep(html)) return std::nullopt;
-  return Document(gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size()),
-                  [](GumboOutput* output) { gumbo_destroy_output(&kGumboDefaultOptions, output); });
+  // False when the parse went beyond the bounds.
+  bool Read(std::string_view html) {
+    deadline_ = std::chrono::steady_clock::now() + kMaxParserTime;
+    // The parser is C and its memory is all here, so leaving it midway skips nothing.
+    if (setjmp(escape_) != 0) return false;
+    output_ = gumbo_parse_with_options(&options_, html.data(), html.size());
+    return true;
+  }
+  const GumboNode* Root() const { return output_->root; }
+
+ private:
+  struct alignas(std::max_align_t) Header {
+    Header* previous;
+    Header* next;
+    size_t size;
+  };
+
+  void* Allocate(size_t size) {
+    // The parser makes many small blocks, so the list's and malloc's own share is counted too.
+    const size_t cost = sizeof(Header) + size + kMallocShare;
+    if (used_ + cost > kMaxParserBytes || std::chrono::steady_clock::now() > deadline_) {
+      std::longjmp(escape_, 1);
+    }
+    auto* header = static_cast<Header*>(std::malloc(sizeof(Header) + size));
+    if (!header) std::longjmp(escape_, 1);
+    *header = {nullptr, first_, cost};
+    if (first_) first_->previous = header;
+    first_ = header;
+    used_ += cost;
+    return header + 1;
+  }
+  void Free(void* block) {
+    if (!block) return;
+    Header* header = static_cast<Header*>(block) - 1;
+    (header->previous ? header->previous->next : first_) = header->next;
+    if (header->next) header->next->previous = header->previous;
+    used_ -= header->size;
+    std::free(header);
+  }
+
+  GumboOptions options_ = kGumboDefaultOptions;
+  GumboOutput* output_ = nullptr;
+  std::jmp_buf escape_;
+  std::chrono::steady_clock::time_point deadline_;
+  Header* first_ = nullptr;
+  size_t used_ = 0;
+};
+
+// None for a page beyond the parser's bounds.
+std::unique_ptr<Page> Parse(std::string_view html) {
+  if (!FitsParserBounds(html)) return nullptr;
+  auto page = std::make_unique<Page>();
+  if (!page->Read(html)) return nullptr;
+  return page;
 }
 
 bool IsText(const GumboNode* node) {
@@ -86,25 +129,39 @@ void AppendText(const GumboNode* top, std::string& text) {
   });
 }
 
+std::string Attribute(const GumboNode* node, const char* name) {
+  const GumboAttribute* found = gumbo_get_attribute(&node->v.element.attributes, name);
+  return found ? found->value : std::string();
+}
+
 bool HasClass(const GumboNode* node, GumboTag tag, const std::string& name) {
   if (node->type != GUMBO_NODE_ELEMENT || node->v.element.tag != tag) return false;
-  const GumboAttribute* classes = gumbo_get_attribute(&node->v.element.attributes, "class");
-  if (!classes) return false;
-  std::istringstream words(classes->value);
+  std::istringstream words(Attribute(node, "class"));
   for (std::string word; words >> word;) {
     if (word == name) return true;
   }
   return false;
 }
 
-// The first element, in document order, of that tag and class.
-const GumboNode* Find(const GumboNode* top, GumboTag tag, const std::string& name) {
+// The first element, in document order, that `match` takes.
+template <typename Match>
+const GumboNode* Find(const GumboNode* top, Match match) {
   const GumboNode* found = nullptr;
   Walk(top, [&](const GumboNode* node) {
-    if (HasClass(node, tag, name)) found = node;
+    if (node->type == GUMBO_NODE_ELEMENT && match(node)) found = node;
     return found == nullptr;
   });
   return found;
+}
+
+const GumboNode* FindClass(const GumboNode* top, GumboTag tag, const std::string& name) {
+  return Find(top, [&](const GumboNode* node) { return HasClass(node, tag, name); });
+}
+
+const GumboNode* FindId(const GumboNode* top, GumboTag tag, const std::string& id) {
+  return Find(top, [&](const GumboNode* node) {
+    return node->v.element.tag == tag && Attribute(node, "id") == id;
+  });
 }
 
 const GumboNode* FirstChildElement(const GumboNode* node, GumboTag tag) {
@@ -128,23 +185,49 @@ std::string LeadingText(const GumboNode* node) {
 
 }  // namespace
 
-std::string HtmlText(std::string_view html) {
+std::optional<std::string> HtmlText(std::string_view html) {
   const auto document = Parse(html);
+  if (!document) return std::nullopt;
   std::string text;
-  if (document) AppendText((*document)->root, text);
+  AppendText(document->Root(), text);
   return text;
 }
 
-std::optional<PhpbbTopic> ReadPhpbbTopic(std::string_view html) {
-  const auto document = Parse(html);
+std::optional<PhpbbPage> ReadPhpbbPage(std::string_view utf8) {
+  const auto document = Parse(utf8);
   if (!document) return std::nullopt;
-  const GumboNode* root = (*document)->root;
-  const GumboNode* heading = Find(root, GUMBO_TAG_H2, "topic-title");
+  const GumboNode* root = document->Root();
+  PhpbbPage page;
+  page.phpbb = FindId(root, GUMBO_TAG_BODY, "phpbb") != nullptr;
+  const GumboNode* heading = FindClass(root, GUMBO_TAG_H2, "topic-title");
   const GumboNode* link = heading ? FirstChildElement(heading, GUMBO_TAG_A) : nullptr;
-  const GumboNode* pagination = Find(root, GUMBO_TAG_DIV, "pagination");
-  if (!link || !pagination) return std::nullopt;
-  PhpbbTopic topic;
-  AppendText(link, topic.titleUtf8);
-  topic.postsText = LeadingText(pagination);
-  return topic;
+  if (link) AppendText(link, page.titleUtf8.emplace());
+  if (const GumboNode* pagination = FindClass(root, GUMBO_TAG_DIV, "pagination")) {
+    page.postsText = LeadingText(pagination);
+  }
+  page.message = FindId(root, GUMBO_TAG_DIV, "message") != nullptr;
+  page.loginForm = FindId(root, GUMBO_TAG_FORM, "login") != nullptr;
+  return page;
+}
+
+std::string DeclaredCharset(std::string_view html) {
+  // Browsers look for the declaration in the first 1024 bytes.
+  const std::string start = AsciiLowered(std::string(html.substr(0, 1024)));
+  for (size_t at = start.find("<meta"); at != std::string::npos; at = start.find("<meta", at + 1)) {
+    const size_t end = start.find('>', at);
+    const std::string tag = start.substr(at, end == std::string::npos ? end : end - at);
+    const size_t charset = tag.find("charset=");
+    if (charset == std::string::npos) continue;
+    size_t from = charset + 8;
+    while (from < tag.size() && (tag[from] == '"' || tag[from] == '\'' || tag[from] == ' ')) {
+      ++from;
+    }
+    size_t to = from;
+    while (to < tag.size() && (std::isalnum(static_cast<unsigned char>(tag[to])) ||
+                               tag[to] == '-' || tag[to] == '_')) {
+      ++to;
+    }
+    return tag.substr(from, to - from);
+  }
+  return {};
 }

@@ -1,19 +1,26 @@
 #pragma once
-// Reading HTML with a real parser (gumbo): the text of an escaped title, and the facts of a
-// phpBB topic page.
+// Reading HTML with a real parser (gumbo): the text of an escaped title, and what a phpBB page
+// says. Pages nested or crowded beyond any forum's are not parsed, so that no page can cost more
+// than a little time and memory.
 #include <optional>
 #include <string>
 #include <string_view>
 
-// The text `html` shows: entities decoded, markup left out. Empty for markup nested too deeply to
-// be a title or a page.
-std::string HtmlText(std::string_view html);
+// The text `html` shows: entities decoded, markup left out. None for markup nested or crowded
+// too much to be a title.
+std::optional<std::string> HtmlText(std::string_view html);
 
-struct PhpbbTopic {
-  std::string titleUtf8;  // the text of h2.topic-title > a
-  std::string postsText;  // the text of the first div.pagination before its links: "5 posts"
+struct PhpbbPage {
+  bool phpbb = false;  // phpBB's own markup: <body id="phpbb">
+  // The topic, from h2.topic-title > a and the first div.pagination's text before its links.
+  std::optional<std::string> titleUtf8;
+  std::optional<std::string> postsText;
+  bool message = false;  // phpBB's message box (div#message): "The requested topic does not exist."
+  bool loginForm = false;  // phpBB's login form (form#login): the forum is hidden from guests
 };
 
-// None when the page has no topic title link or no pagination, or is nested too deeply to be a
-// forum's page.
-std::optional<PhpbbTopic> ReadPhpbbTopic(std::string_view html);
+// None for a page nested or crowded too much to be a forum's page. `utf8` is the page's text.
+std::optional<PhpbbPage> ReadPhpbbPage(std::string_view utf8);
+
+// The charset a page declares in a <meta> near its start, lowercased; empty when none.
+std::string DeclaredCharset(std::string_view html);

@@ -8,11 +8,14 @@
 #include <string>
 #include <thread>
 
+class GuardedServer;
 namespace httplib {
-class Server;
 struct Request;
 struct Response;
 }  // namespace httplib
+
+// "http://host:port", an IPv6 host in brackets.
+std::string BaseUrlOf(const std::string& host, int port);
 
 using HttpHandler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
@@ -26,19 +29,22 @@ class HttpService final {
 
   // Answers GET of exactly `path`; register before Start().
   void Get(const std::string& path, HttpHandler handler);
-  // Binds and serves on a thread of its own; throws std::runtime_error when it cannot bind.
+  // Binds and serves on a thread of its own; throws std::runtime_error when it cannot bind, a
+  // port in use by another server included.
   void Start();
   void Stop();
   int Port() const { return port_; }
-  // "http://host:port", the start of every address this server answers.
+  // The start of every address this server answers.
   std::string BaseUrl() const;
   // Every request received so far, counted before it is answered.
   uint64_t RequestCount() const { return requests_; }
 
  private:
+  bool ServesHost(const std::string& header) const;
+
   std::string host_;
   int wantedPort_;
-  std::unique_ptr<httplib::Server> server_;
+  std::unique_ptr<GuardedServer> server_;
   std::thread thread_;
   int port_ = 0;
   std::atomic<uint64_t> requests_{0};

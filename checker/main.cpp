@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <signal.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,8 @@
 #include "checker/bridge_server.h"
 #include "checker/checker_server.h"
 #include "checker/demo_folder.h"
+#include "checker/forum_address.h"
+#include "text/version.h"
 #include "text/whole_number.h"
 
 namespace {
@@ -35,7 +38,9 @@ constexpr char kUsage[] =
     "  --simulate SECONDS   every SECONDS some topic changes, in memory only\n"
     "  --log                one line per request on stderr\n"
     "  --write-demo DIR     write setup.dat and posts.dat for this server into DIR\n"
-    "  --write-setup DIR    write setup.dat for this server into DIR, keeping its proxy\n"
+    "  --write-setup DIR    write setup.dat for a server on --port into DIR and end; other\n"
+    "                       settings of a setup.dat already there are kept\n"
+    "  --help, --version    print this text or the version and end\n"
     "  --checker-path P --post-var V --name-key K --replies-key K\n"
     "  --forum-path P --topic-var V --forum-var V --start-var V --session-var V\n"
     "                       the names the checker and the forum pages answer to\n";
@@ -51,6 +56,7 @@ struct Command {
   std::string rate = "1";
   int timeoutSeconds = 20;
   BridgeOptions bridge;
+  std::string info;  // "--help" or "--version": print that and end
 };
 
 std::optional<Command> ReadCommand(int argc, char** argv) {
@@ -78,6 +84,10 @@ std::optional<Command> ReadCommand(int argc, char** argv) {
                                                {"--timeout", &command.timeoutSeconds}};
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
+    if (name == "--help" || name == "--version") {
+      command.info = name;
+      return command;
+    }
     if (name == "--log") {
       o.log = [](const std::string& line) { std::cerr << line << std::endl; };
       continue;
@@ -136,12 +146,22 @@ void WaitForStop(const sigset_t& stopSignals, int seconds, const std::function<v
   }
 }
 
-// Once the server listens: the folders it was asked for, then its address for whoever waits.
-void Announce(const std::string& baseUrl, const Command& command) {
-  if (!command.setupFolder.empty()) {
-    WriteSetupFolder(command.setupFolder, baseUrl, command.options);
-  }
+// Once the server listens: its address, for whoever waits.
+void Announce(const std::string& baseUrl) {
   std::cout << "listening on " << baseUrl << std::endl;
+}
+
+// setup.dat for the server that will run on the given port; the server itself is started apart.
+int WriteSetupOnly(const Command& command) {
+  const CheckerOptions& o = command.options;
+  if (o.port == 0) {
+    std::cerr << "temoscope-checker: --write-setup needs the --port the server will use\n";
+    return 2;
+  }
+  const std::string base = BaseUrlOf(o.host, o.port);
+  WriteSetupFolder(command.setupFolder, base, o);
+  std::cout << "wrote " << command.setupFolder << "/setup.dat for " << base << std::endl;
+  return 0;
 }
 
 void RunSimulated(const Command& command, const sigset_t& stopSignals) {
@@ -150,7 +170,7 @@ void RunSimulated(const Command& command, const sigset_t& stopSignals) {
   if (!command.demoFolder.empty()) {
     WriteDemoFolder(command.demoFolder, server.BaseUrl(), command.options, server.Topics());
   }
-  Announce(server.BaseUrl(), command);
+  Announce(server.BaseUrl());
   std::mt19937 random(std::random_device{}());
   WaitForStop(stopSignals, command.simulateSeconds, [&] {
     const std::string happened = server.SimulateTick(random);
@@ -162,13 +182,15 @@ void RunSimulated(const Command& command, const sigset_t& stopSignals) {
 
 void RunBridge(const Command& command, const sigset_t& stopSignals) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
-  const FetchLimits limits{command.bridge.timeoutSeconds};
+  std::atomic<bool> stopping{false};
+  const FetchLimits limits{.timeoutSeconds = command.bridge.timeoutSeconds, .stop = &stopping};
   BridgeServer server(
       command.options, [limits](const std::string& url) { return FetchFromEngine(url, limits); },
       command.bridge);
   server.Start();
-  Announce(server.BaseUrl(), command);
+  Announce(server.BaseUrl());
   WaitForStop(stopSignals, 0, [] {});
+  stopping = true;
   server.Stop();
 }
 
@@ -179,6 +201,14 @@ int main(int argc, char** argv) {
   if (!command) {
     std::cerr << kUsage;
     return 2;
+  }
+  if (command->info == "--help") {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (command->info == "--version") {
+    std::cout << "temoscope-checker " << kProgramVersion << "\n";
+    return 0;
   }
   if (const std::string problem = CheckSource(*command); !problem.empty()) {
     std::cerr << "temoscope-checker: " << problem << std::endl;
@@ -191,6 +221,7 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   try {
+    if (!command->setupFolder.empty()) return WriteSetupOnly(*command);
     if (command->engine.empty()) {
       RunSimulated(*command, stopSignals);
     } else {

@@ -1,34 +1,26 @@
 #pragma once
 // Keeps the bridge's requests to the engine at a steady rate, and off the engine entirely for as
-// long as it asked (Retry-After).
+// long as it asked (Retry-After). Not locked: its owner serialises the calls.
+#include <algorithm>
 #include <chrono>
-#include <functional>
-#include <mutex>
-#include <thread>
-
-// The pacer's clock, which tests replace.
-struct PacerTime {
-  std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;
-  std::function<void(std::chrono::steady_clock::time_point)> sleepUntil =
-      [](std::chrono::steady_clock::time_point when) { std::this_thread::sleep_until(when); };
-};
 
 class RequestPacer final {
  public:
   using Clock = std::chrono::steady_clock;
-  using Time = PacerTime;
 
-  RequestPacer(double requestsPerSecond, Time time = {});
+  explicit RequestPacer(double requestsPerSecond);
 
-  // Takes the next free slot and waits for it. Refuses at once, taking no slot, when that slot
-  // is further away than `patience`; the result is then the wait that would have been needed.
-  Clock::duration Wait(Clock::duration patience);
+  // The earliest moment the next request may go.
+  Clock::time_point NextSlot(Clock::time_point now) const { return std::max(now, next_); }
+  // A request goes now, at a slot that has come.
+  void Take(Clock::time_point now) { next_ = NextSlot(now) + spacing_; }
   // No request before `delay` from now.
-  void HoldOff(Clock::duration delay);
+  void HoldOff(Clock::time_point now, Clock::duration delay) {
+    next_ = std::max(next_, now + delay);
+  }
+  Clock::duration Spacing() const { return spacing_; }
 
  private:
   Clock::duration spacing_;
-  Time time_;
-  std::mutex lock_;
   Clock::time_point next_;
 };

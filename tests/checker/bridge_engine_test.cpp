@@ -26,6 +26,7 @@ struct EngineCase {
   std::string dataPrefix;  // the topic's data is at prefix + id + suffix
   std::string dataSuffix;
   std::string fixtureExtension;
+  FakeReply missingTopic;  // the engine's own answers for a topic that is not there for a guest
   FakeReply privateTopic;
   std::string pageOfTopic1AtPost4;
   std::string pageOfTopic2AtPost1;
@@ -37,17 +38,22 @@ void PrintTo(const EngineCase& engine, std::ostream* out) {
 
 const EngineCase kEngines[] = {
     {Engine::kDiscourse, "discourse", "/t/", ".json", ".json",
+     Status(404, R"({"errors":["The requested URL or resource could not be found."],)"
+                 R"("error_type":"not_found"})"),
      Status(403, R"({"errors":["You are not permitted to view the requested resource."],)"
                  R"("error_type":"invalid_access"})"),
      "/t/1/4", "/t/2/1"},
     {Engine::kFlarum, "flarum", "/api/discussions/", "", ".json",
+     Status(404, R"({"errors":[{"status":"404","code":"route_not_found"}]})"),
      Status(404, R"({"errors":[{"status":"404","code":"not_found"}]})"), "/d/1/4", "/d/2/1"},
-    {Engine::kNodeBB, "nodebb", "/api/topic/", "", ".json", Status(401, "not-authorized"),
+    {Engine::kNodeBB, "nodebb", "/api/topic/", "", ".json",
+     Status(404, R"({"path":"/topic/3","loggedIn":false,"title":"[[global:404.title]]"})"),
+     Status(401, R"("not-authorized")"),
      "/topic/1/%D0%BA%D0%B0%D0%BA-%D0%BF%D0%BE%D0%B4%D0%BA%D0%BB%D1%8E%D1%87%D0%B8%D1%82%D1%8C-"
      "%D1%81%D0%BE%D0%BA%D0%B5%D1%82/4",
      "/topic/2/q-a-bold-%D1%82%D0%B5%D1%81%D1%82/1"},
     {Engine::kPhpBB, "phpbb", "/viewtopic.php?t=", "", ".html",
-     Status(403, "<html><body><p>You are not authorised to read this forum.</p></body></html>"),
+     Status(404, Fixture("phpbb-no-topic.html")), Status(200, Fixture("phpbb-login.html")),
      "/viewtopic.php?t=1&start=3", "/viewtopic.php?t=2&start=0"},
 };
 
@@ -60,6 +66,7 @@ class BridgeEngineTest : public testing::TestWithParam<EngineCase> {
           Fixture(GetParam().name + "-" + std::to_string(id) + GetParam().fixtureExtension);
       engine.Set(Data(id), reply);
     }
+    engine.Set(Data(3), GetParam().missingTopic);
     engine.Set(Data(4), GetParam().privateTopic);
     bridge = std::make_unique<TestBridge>(GetParam().engine, engine.Forum());
   }
@@ -118,6 +125,8 @@ TEST_P(BridgeEngineTest, RedirectsTopicPagesToThePostAfterTheStartValue) {
       {"t=2", GetParam().pageOfTopic2AtPost1},
       {"t=2&st=-1", GetParam().pageOfTopic2AtPost1},
   };
+  Both(1);
+  Both(2);
   for (const auto& page : pages) {
     const std::string target = "/forums/index.php?" + page.query;
     EXPECT_EQ(bridge->client.Get(target)->status, 302) << page.query;

@@ -2,6 +2,7 @@
 // can be read safely, and never calls a topic gone because of them.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "checker/fake_engine.h"
@@ -66,6 +67,46 @@ TEST_P(BadEngineAnswerTest, IsAFailureOrReadSafely) {
 INSTANTIATE_TEST_SUITE_P(Discourse, BadEngineAnswerTest, testing::ValuesIn(kDiscourseAnswers),
                          [](const auto& info) { return info.param.name; });
 
+FakeReply Page(int status, const std::string& fixture,
+               std::map<std::string, std::string> headers = {}) {
+  FakeReply reply = Status(status, Fixture(fixture));
+  reply.contentType = "text/html; charset=utf-8";
+  reply.headers = std::move(headers);
+  return reply;
+}
+
+// What stands between the bridge and a forum answers for it: none of it says a topic is gone.
+TEST(BadEngineAnswer, PagesInFrontOfTheForumAreOutagesForEveryEngine) {
+  const std::map<std::string, std::string> challenge = {{"cf-mitigated", "challenge"}};
+  const struct {
+    std::string name;
+    FakeReply reply;
+    std::string answers;
+  } cases[] = {
+      {"BotShieldChallenge", Page(403, "challenge.html", challenge), "502|502"},
+      {"BusyBotShield", Page(503, "challenge.html", {{"Retry-After", "30"}}), "503|503"},
+      {"LoginWall", Page(403, "login-wall.html"), "502|502"},
+      {"ProxyNotFound", Page(404, "proxy-404.html"), "502|502"},
+      {"CaptivePortal", Page(200, "captive-portal.html"), "502|502"},
+      {"PhpbbMessageBehindAChallenge", Page(403, "phpbb-no-topic.html", challenge), "502|502"},
+  };
+  const struct {
+    Engine engine;
+    std::string data;
+  } engines[] = {{Engine::kDiscourse, "/t/1.json"},
+                 {Engine::kFlarum, "/api/discussions/1"},
+                 {Engine::kNodeBB, "/api/topic/1"},
+                 {Engine::kPhpBB, "/viewtopic.php?t=1"}};
+  for (const auto& engine : engines) {
+    for (const auto& c : cases) {
+      FakeEngine forum;
+      forum.Set(engine.data, c.reply);
+      TestBridge bridge(engine.engine, forum.Forum());
+      EXPECT_EQ(bridge.Both(1), c.answers) << engine.data << " " << c.name;
+    }
+  }
+}
+
 TEST(BadEngineAnswer, ARedirectLoopIsAFailure) {
   FakeEngine engine;
   FakeReply loop = Status(302, "");
@@ -88,10 +129,26 @@ TEST(BadEngineAnswer, NodebbSlugCannotLeaveTheTopicsPath) {
   FakeEngine engine;
   engine.Set("/api/topic/1", Json(R"({"title":"T","postcount":"2","slug":"1/../../admin?x=1#y"})"));
   engine.Set("/api/topic/2", Json(R"({"title":"T","postcount":"2","slug":"9/other-topic"})"));
+  engine.Set("/api/topic/3", Json(R"({"title":"T","postcount":"2","slug":"3/%2e%2E/./.%2e/x.y"})"));
   TestBridge bridge(Engine::kNodeBB, engine.Forum());
+  for (const int id : {1, 2, 3}) bridge.Both(id);
   EXPECT_EQ(bridge.SentLocation("/forums/index.php?t=1&st=1"),
-            engine.Forum() + "/topic/1/%2E%2E/%2E%2E/admin%3Fx%3D1%23y/2");
+            engine.Forum() + "/topic/1/admin%3Fx%3D1%23y/2");
   EXPECT_EQ(bridge.SentLocation("/forums/index.php?t=2"), engine.Forum() + "/topic/2/topic/1");
+  EXPECT_EQ(bridge.SentLocation("/forums/index.php?t=3"), engine.Forum() + "/topic/3/x.y/1");
+}
+
+// A click never waits for the engine: without the topic's data NodeBB's own redirect from the
+// id finds the page.
+TEST(BadEngineAnswer, ANodebbClickIsAnsweredAtOnceWhileTheEngineHangs) {
+  FakeEngine engine;
+  FakeReply hang;
+  hang.way = FakeReply::Way::kHang;
+  engine.Set("/api/topic/5", hang);
+  TestBridge bridge(Engine::kNodeBB, engine.Forum());
+  EXPECT_EQ(bridge.SentLocation("/forums/index.php?t=5&st=3"), engine.Forum() + "/topic/5/topic/4");
+  EXPECT_EQ(bridge.Count(5)->status, 502);
+  EXPECT_EQ(bridge.SentLocation("/forums/index.php?t=5"), engine.Forum() + "/topic/5/topic/1");
 }
 
 }  // namespace

@@ -1,106 +1,245 @@
-// Keeping answers, pacing and Retry-After, on a clock the test moves by hand.
+// Answers kept and refreshed in the background, pacing, Retry-After and redirects, against an
+// engine stand-in the test answers for by hand.
 #include "checker/engine_topics.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <future>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = RequestPacer::Clock;
+using Clock = std::chrono::steady_clock;
 
-class EngineTopicsTest : public testing::Test {
- protected:
-  // Time moves only when the test says so or when the pacer sleeps.
-  RequestPacer::Time ManualTime() {
-    return {[this] { return now; }, [this](Clock::time_point when) { now = std::max(now, when); }};
+EngineReply Answer(long status, std::string body) {
+  EngineReply reply;
+  reply.status = status;
+  reply.body = std::move(body);
+  return reply;
+}
+
+EngineReply Topic(int posts) {
+  return Answer(200, R"({"title":"T","posts_count":)" + std::to_string(posts) + "}");
+}
+
+// The engine: a reply for each address (a found topic otherwise), and a gate that holds every
+// request while closed.
+class Engine {
+ public:
+  EngineReply Fetch(const std::string& url) {
+    std::unique_lock guard(lock_);
+    asked_.push_back({url, Clock::now()});
+    changed_.notify_all();
+    changed_.wait(guard, [this] { return open_; });
+    const auto found = replies_.find(url);
+    return found == replies_.end() ? Topic(3) : found->second;
+  }
+  void Set(const std::string& url, EngineReply reply) {
+    std::lock_guard guard(lock_);
+    replies_[url] = std::move(reply);
+  }
+  void Gate(bool open) {
+    std::lock_guard guard(lock_);
+    open_ = open;
+    changed_.notify_all();
+  }
+  // Waits until `count` requests were made, at most two seconds.
+  bool WaitForAsked(size_t count) {
+    std::unique_lock guard(lock_);
+    return changed_.wait_for(guard, 2s, [&] { return asked_.size() >= count; });
+  }
+  std::vector<std::string> Urls() {
+    std::lock_guard guard(lock_);
+    std::vector<std::string> urls;
+    for (const auto& asked : asked_) urls.push_back(asked.url);
+    return urls;
+  }
+  std::vector<Clock::time_point> Times() {
+    std::lock_guard guard(lock_);
+    std::vector<Clock::time_point> times;
+    for (const auto& asked : asked_) times.push_back(asked.at);
+    return times;
   }
 
-  EngineTopics Topics(int cacheSeconds, double perSecond) {
-    return EngineTopics(
-        BridgeOptions{Engine::kDiscourse, "http://forum.test", cacheSeconds, perSecond, 20},
-        [this](const std::string& url) {
-          asked.push_back({url, now});
-          return reply;
-        },
-        ManualTime());
-  }
-
+ private:
   struct Asked {
     std::string url;
     Clock::time_point at;
   };
-  Clock::time_point now{1000h};
-  std::vector<Asked> asked;
-  EngineReply reply{200, R"({"title":"T","posts_count":3})", std::nullopt};
+  std::mutex lock_;
+  std::condition_variable changed_;
+  bool open_ = true;
+  std::map<std::string, EngineReply> replies_;
+  std::vector<Asked> asked_;
 };
 
-TEST_F(EngineTopicsTest, KeepsEachTopicsAnswerForTheCacheTime) {
-  EngineTopics topics = Topics(60, 1000);
-  EXPECT_EQ(topics.Get(7).state.facts.replies, 2);
-  reply.body = R"({"title":"T","posts_count":9})";
-  now += 59s;
-  EXPECT_EQ(topics.Get(7).state.facts.replies, 2);
-  EXPECT_EQ(asked.size(), 1u);
-  now += 2s;
-  EXPECT_EQ(topics.Get(7).state.facts.replies, 8);
-  ASSERT_EQ(asked.size(), 2u);
-  EXPECT_EQ(asked[0].url, "http://forum.test/t/7.json");
+class EngineTopicsTest : public testing::Test {
+ protected:
+  std::unique_ptr<EngineTopics> Topics(int cacheSeconds, double perSecond, int firstAnswer = 15) {
+    BridgeOptions options{::Engine::kDiscourse, kForum, cacheSeconds, perSecond, 20, firstAnswer};
+    return std::make_unique<EngineTopics>(
+        options, [this](const std::string& url) { return engine.Fetch(url); });
+  }
+  static std::string Url(int id) {
+    return std::string(kForum) + "/t/" + std::to_string(id) + ".json";
+  }
+
+  static constexpr char kForum[] = "http://127.0.0.1:9";
+  Engine engine;  // first: outlives the topics' thread
+};
+
+TEST_F(EngineTopicsTest, AKnownTopicIsAnsweredAtOnceWhileItsRefreshWaits) {
+  auto topics = Topics(0, 1000);
+  EXPECT_EQ(topics->Get(7).state.facts.replies, 2);
+  engine.Set(Url(7), Topic(9));
+  engine.Gate(false);
+  EXPECT_EQ(topics->Get(7).state.facts.replies, 2);  // the refresh is held at the engine
+  ASSERT_TRUE(engine.WaitForAsked(2));
+  EXPECT_EQ(topics->Get(7).state.facts.replies, 2);
+  engine.Gate(true);
+  const auto until = Clock::now() + 2s;
+  while (topics->Known(7)->facts.replies != 8 && Clock::now() < until) {
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_EQ(topics->Get(7).state.facts.replies, 8);
 }
 
-TEST_F(EngineTopicsTest, KeepsMissingTopicsButNotFailures) {
-  EngineTopics topics = Topics(60, 1000);
-  reply.status = 500;
-  EXPECT_EQ(topics.Get(7).state.kind, TopicKind::kFailed);
-  EXPECT_EQ(topics.Get(7).state.kind, TopicKind::kFailed);
-  reply.status = 404;
-  EXPECT_EQ(topics.Get(7).state.kind, TopicKind::kMissing);
-  EXPECT_EQ(topics.Get(7).state.kind, TopicKind::kMissing);
-  EXPECT_EQ(asked.size(), 3u);
+TEST_F(EngineTopicsTest, KeepsEachAnswerForTheCacheTimeAndAnOutageNeverReplacesIt) {
+  auto topics = Topics(3600, 1000);
+  EXPECT_EQ(topics->Get(7).state.facts.replies, 2);
+  engine.Set(Url(7), Topic(9));
+  EXPECT_EQ(topics->Get(7).state.facts.replies, 2);
+  EXPECT_EQ(engine.Urls().size(), 1u);
+
+  auto fresh = Topics(0, 1000);
+  engine.Set(Url(8), Answer(404, R"({"errors":["x"],"error_type":"not_found"})"));
+  EXPECT_EQ(fresh->Get(8).state.kind, TopicKind::kMissing);
+  engine.Set(Url(8), Answer(500, ""));
+  fresh->Get(8);
+  ASSERT_TRUE(engine.WaitForAsked(3));
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(fresh->Get(8).state.kind, TopicKind::kMissing);
+}
+
+TEST_F(EngineTopicsTest, RefreshesTheOldestAnswerFirstAndNewTopicsBeforeAll) {
+  auto topics = Topics(0, 1000);
+  for (const int id : {1, 2, 3}) topics->Get(id);
+  engine.Gate(false);
+  auto held = std::async(std::launch::async, [&] { return topics->Get(9); });
+  ASSERT_TRUE(engine.WaitForAsked(4));
+  for (const int id : {3, 2, 1}) topics->Get(id);
+  auto waiting = std::async(std::launch::async, [&] { return topics->Get(10); });
+  std::this_thread::sleep_for(300ms);  // topic 10 queued meanwhile
+  engine.Gate(true);
+  EXPECT_EQ(held.get().state.kind, TopicKind::kFound);
+  EXPECT_EQ(waiting.get().state.kind, TopicKind::kFound);
+  ASSERT_TRUE(engine.WaitForAsked(8));
+  const auto urls = engine.Urls();
+  EXPECT_EQ(std::vector<std::string>(urls.begin() + 3, urls.end()),
+            (std::vector<std::string>{Url(9), Url(10), Url(1), Url(2), Url(3)}));
+}
+
+TEST_F(EngineTopicsTest, QuestionsAboutOneTopicShareOneRequest) {
+  auto topics = Topics(60, 1000);
+  engine.Gate(false);
+  std::vector<std::future<TopicAnswer>> answers;
+  for (int i = 0; i < 4; ++i) {
+    answers.push_back(std::async(std::launch::async, [&] { return topics->Get(5); }));
+  }
+  ASSERT_TRUE(engine.WaitForAsked(1));
+  std::this_thread::sleep_for(50ms);
+  engine.Gate(true);
+  for (auto& answer : answers) EXPECT_EQ(answer.get().state.facts.replies, 2);
+  EXPECT_EQ(engine.Urls().size(), 1u);
+}
+
+TEST_F(EngineTopicsTest, ATopicNeverSeenWaitsABoundedTime) {
+  auto topics = Topics(0, 1000, 1);
+  engine.Gate(false);
+  const auto start = Clock::now();
+  const TopicAnswer answer = topics->Get(5);
+  EXPECT_LT(Clock::now() - start, 5s);  // held at the engine for good otherwise
+  EXPECT_EQ(answer.state.kind, TopicKind::kFailed);
+  EXPECT_EQ(answer.failureStatus, 503);
+  EXPECT_GE(answer.retryAfterSeconds, 1);
+  engine.Gate(true);
+  // The engine's answer is kept for the next question.
+  const auto until = Clock::now() + 2s;
+  while (!topics->Known(5) && Clock::now() < until) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(topics->Get(5).state.facts.replies, 2);
 }
 
 TEST_F(EngineTopicsTest, AsksNoFasterThanTheRate) {
-  EngineTopics topics = Topics(0, 2);
-  for (uint32_t id = 1; id <= 4; ++id) topics.Get(id);
-  ASSERT_EQ(asked.size(), 4u);
-  for (size_t i = 1; i < asked.size(); ++i) EXPECT_EQ(asked[i].at - asked[i - 1].at, 500ms);
+  auto topics = Topics(0, 10);
+  for (int id = 1; id <= 4; ++id) topics->Get(id);
+  const auto times = engine.Times();
+  ASSERT_EQ(times.size(), 4u);
+  for (size_t i = 1; i < times.size(); ++i) EXPECT_GE(times[i] - times[i - 1], 99ms);
 }
 
 TEST_F(EngineTopicsTest, ABacklogBeyondPatienceIsRefusedAtOnce) {
-  EngineTopics topics = Topics(0, 0.05);  // a request every 20 s
-  EXPECT_EQ(topics.Get(1).state.kind, TopicKind::kFound);
-  const TopicAnswer refused = topics.Get(2);
-  EXPECT_EQ(refused.state.kind, TopicKind::kFailed);
+  auto topics = Topics(0, 0.05);  // a request every 20 s
+  EXPECT_EQ(topics->Get(1).state.kind, TopicKind::kFound);
+  const auto start = Clock::now();
+  const TopicAnswer refused = topics->Get(2);
+  EXPECT_LT(Clock::now() - start, 5s);  // 15 s when it waited
   EXPECT_EQ(refused.failureStatus, 503);
   EXPECT_EQ(refused.retryAfterSeconds, 20);
-  EXPECT_EQ(asked.size(), 1u);
+  EXPECT_EQ(engine.Urls().size(), 1u);
 }
 
-TEST_F(EngineTopicsTest, RetryAfterKeepsEveryTopicOffTheEngineThatLong) {
-  EngineTopics topics = Topics(0, 1000);
-  reply = {429, "", 30};
-  const TopicAnswer first = topics.Get(1);
-  EXPECT_EQ(first.failureStatus, 503);
-  EXPECT_EQ(first.retryAfterSeconds, 30);
-  reply = {200, R"({"title":"T","posts_count":3})", std::nullopt};
-  now += 19s;
-  EXPECT_EQ(topics.Get(2).failureStatus, 503);
-  EXPECT_EQ(asked.size(), 1u);
-  now += 2s;  // within patience of the end of the wait: this one waits for it
-  EXPECT_EQ(topics.Get(2).state.kind, TopicKind::kFound);
-  ASSERT_EQ(asked.size(), 2u);
-  EXPECT_EQ(asked[1].at - asked[0].at, 30s);
+TEST_F(EngineTopicsTest, RetryAfterHoldsTheEngineOffOnlyWhenItSaysTooBusy) {
+  const struct {
+    long status;
+    bool holdsOff;
+  } cases[] = {{429, true}, {503, true}, {200, false}, {404, false}, {500, false}};
+  for (const auto& c : cases) {
+    Engine fresh;
+    auto topics = std::make_unique<EngineTopics>(
+        BridgeOptions{::Engine::kDiscourse, kForum, 0, 1000, 20, 15},
+        [&fresh](const std::string& url) { return fresh.Fetch(url); });
+    EngineReply reply = c.status == 200 ? Topic(3) : Answer(c.status, "{}");
+    reply.retryAfterSeconds = 3600;
+    fresh.Set(Url(1), reply);
+    const TopicAnswer first = topics->Get(1);
+    EXPECT_EQ(first.retryAfterSeconds, c.holdsOff ? 3600 : 0) << c.status;
+    const TopicAnswer next = topics->Get(2);
+    EXPECT_EQ(next.state.kind, c.holdsOff ? TopicKind::kFailed : TopicKind::kFound) << c.status;
+    EXPECT_EQ(fresh.Urls().size(), c.holdsOff ? 1u : 2u) << c.status;
+  }
 }
 
-TEST_F(EngineTopicsTest, TooManyRequestsWithoutRetryAfterStillRests) {
-  EngineTopics topics = Topics(0, 1000);
-  reply = {429, "", std::nullopt};
-  EXPECT_GT(topics.Get(1).retryAfterSeconds, 0);
-  EXPECT_EQ(topics.Get(2).failureStatus, 503);
-  EXPECT_EQ(asked.size(), 1u);
+TEST_F(EngineTopicsTest, RedirectsStayOnTheForumAndEachHopWaitsForItsTurn) {
+  auto topics = Topics(0, 10);
+  EngineReply loop = Answer(302, "");
+  loop.location = Url(1);
+  engine.Set(Url(1), loop);
+  const TopicAnswer looped = topics->Get(1);
+  EXPECT_EQ(looped.state.kind, TopicKind::kFailed);
+  const auto times = engine.Times();
+  ASSERT_EQ(times.size(), 6u);
+  for (size_t i = 1; i < times.size(); ++i) EXPECT_GE(times[i] - times[i - 1], 99ms);
+
+  EngineReply away = Answer(301, "");
+  away.location = "http://127.0.0.1:10/t/2.json";
+  away.retryAfterSeconds = 3600;
+  engine.Set(Url(2), away);
+  EXPECT_EQ(topics->Get(2).state.kind, TopicKind::kFailed);
+  EXPECT_EQ(engine.Urls().back(), Url(2));
+
+  EngineReply moved = Answer(301, "");
+  moved.retryAfterSeconds = 3600;
+  moved.location = std::string(kForum) + "/t/30.json";
+  engine.Set(Url(3), moved);
+  EXPECT_EQ(topics->Get(3).state.facts.replies, 2);
+  EXPECT_EQ(engine.Urls().back(), std::string(kForum) + "/t/30.json");
+  EXPECT_EQ(topics->Get(4).state.kind, TopicKind::kFound);  // the hop's Retry-After was not taken
 }
 
 struct RetryAfterCase {

@@ -1,11 +1,28 @@
-// Forum addresses and phpBB pages, read without a server.
+// Forum addresses and engine answers, read without a server.
 #include "checker/forum_engine.h"
 
 #include <gtest/gtest.h>
 
+#include "checker/fake_engine.h"
+#include "checker/forum_address.h"
 #include "checker/html_reading.h"
+#include "text/cp1251.h"
 
 namespace {
+
+EngineReply Reply(long status, std::string body, std::string contentType = {}) {
+  EngineReply reply;
+  reply.status = status;
+  reply.body = std::move(body);
+  reply.contentType = std::move(contentType);
+  return reply;
+}
+
+// A topic page as phpBB's prosilver style lays out its title and count.
+std::string TopicPage(const std::string& title, const std::string& posts) {
+  return R"(<body id="phpbb"><h2 class="topic-title"><a href="./viewtopic.php?t=9">)" + title +
+         R"(</a></h2><div class="pagination">)" + posts + "</div></body>";
+}
 
 TEST(ReadForumAddress, TakesOnlyHttpAndHttps) {
   const struct {
@@ -26,42 +43,213 @@ TEST(ReadForumAddress, TakesOnlyHttpAndHttps) {
   for (const auto& c : cases) EXPECT_EQ(ReadForumAddress(c.address), c.forum) << c.address;
 }
 
-TEST(ReadPhpbbTopic, ReadsTheCountBeforeThePageLinks) {
-  const auto topic = ReadPhpbbTopic(R"(<html><body>
+TEST(WithinForum, OnlyTheForumsOwnOriginOrItsHttps) {
+  const struct {
+    std::string forum;
+    std::string address;
+    bool within;
+  } cases[] = {
+      {"http://127.0.0.1:4567/forum", "http://127.0.0.1:4567/other/t/1.json", true},
+      {"http://Forum.Example.org", "http://forum.example.org:80/t/1", true},
+      {"http://forum.example.org", "https://forum.example.org/t/1", true},
+      {"https://forum.example.org", "http://forum.example.org/t/1", false},
+      {"http://127.0.0.1:4567", "http://127.0.0.1:4568/t/1", false},
+      {"http://forum.example.org", "http://forum.example.org.evil.net/t/1", false},
+      {"http://forum.example.org", "http://forum.example.org@evil.net/t/1", false},
+      {"http://forum.example.org", "ftp://forum.example.org/t/1", false},
+      {"http://[::1]:4567", "http://[::1]:4567/t/1", true},
+      {"http://forum.example.org", "", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WithinForum(c.forum, c.address), c.within) << c.forum << " " << c.address;
+  }
+}
+
+// Each engine's own word that a topic is gone, against pages that only look like it.
+TEST(ReadTopicReply, GoneOnlyOnTheEnginesOwnWord) {
+  const std::string discourseGone =
+      R"({"errors":["The requested URL or resource could not be found."],"error_type":"not_found"})";
+  const std::string flarumGone = R"({"errors":[{"status":"404","code":"not_found"}]})";
+  const std::string nodebbGone = R"({"path":"/topic/999","title":"[[global:404.title]]"})";
+  const struct {
+    Engine engine;
+    long status;
+    std::string body;
+    TopicKind kind;
+  } cases[] = {
+      {Engine::kDiscourse, 404, discourseGone, TopicKind::kMissing},
+      {Engine::kDiscourse, 410, discourseGone, TopicKind::kMissing},
+      {Engine::kDiscourse, 404, Fixture("proxy-404.html"), TopicKind::kFailed},
+      {Engine::kDiscourse, 403, Fixture("challenge.html"), TopicKind::kFailed},
+      {Engine::kDiscourse, 404, flarumGone, TopicKind::kFailed},
+      {Engine::kDiscourse, 500, discourseGone, TopicKind::kFailed},
+      {Engine::kFlarum, 404, flarumGone, TopicKind::kMissing},
+      {Engine::kFlarum, 401, Fixture("login-wall.html"), TopicKind::kFailed},
+      {Engine::kFlarum, 404, R"({"message":"Not Found"})", TopicKind::kFailed},
+      {Engine::kNodeBB, 404, nodebbGone, TopicKind::kMissing},
+      {Engine::kNodeBB, 401, R"("not-authorized")", TopicKind::kMissing},
+      {Engine::kNodeBB, 401, "not-authorized", TopicKind::kFailed},
+      {Engine::kNodeBB, 404, Fixture("proxy-404.html"), TopicKind::kFailed},
+      {Engine::kNodeBB, 200, Fixture("captive-portal.html"), TopicKind::kFailed},
+      {Engine::kPhpBB, 404, Fixture("phpbb-no-topic.html"), TopicKind::kMissing},
+      {Engine::kPhpBB, 200, Fixture("phpbb-no-topic.html"), TopicKind::kMissing},
+      {Engine::kPhpBB, 200, Fixture("phpbb-login.html"), TopicKind::kMissing},
+      {Engine::kPhpBB, 403, Fixture("login-wall.html"), TopicKind::kFailed},
+      {Engine::kPhpBB, 404, Fixture("proxy-404.html"), TopicKind::kFailed},
+      {Engine::kPhpBB, 200, Fixture("captive-portal.html"), TopicKind::kFailed},
+      {Engine::kPhpBB, 502, Fixture("phpbb-no-topic.html"), TopicKind::kFailed},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReadTopicReply(c.engine, Reply(c.status, c.body)).kind, c.kind)
+        << static_cast<int>(c.engine) << " " << c.status << " " << c.body.substr(0, 60);
+  }
+}
+
+// NodeBB 1.4 answers a missing topic with a bare "Not Found", and names itself in a header.
+TEST(ReadTopicReply, NodebbsBareNotFoundIsGoneOnlyWithItsName) {
+  EngineReply reply = Reply(404, "Not Found", "text/plain; charset=utf-8");
+  EXPECT_EQ(ReadTopicReply(Engine::kNodeBB, reply).kind, TopicKind::kFailed);
+  reply.poweredBy = "NodeBB";
+  EXPECT_EQ(ReadTopicReply(Engine::kNodeBB, reply).kind, TopicKind::kMissing);
+  reply.status = 502;
+  EXPECT_EQ(ReadTopicReply(Engine::kNodeBB, reply).kind, TopicKind::kFailed);
+}
+
+TEST(ReadTopicReply, ABotShieldsAnswerIsNeverGone) {
+  EngineReply reply = Reply(404, Fixture("phpbb-no-topic.html"));
+  reply.challenge = true;
+  EXPECT_EQ(ReadTopicReply(Engine::kPhpBB, reply).kind, TopicKind::kFailed);
+}
+
+TEST(ReadTopicReply, SmallReadings) {
+  const struct {
+    std::string name;
+    Engine engine;
+    EngineReply reply;
+    std::optional<std::string> title;  // none: no answer
+    int32_t replies;
+  } cases[] = {
+      {"LoneSurrogateInAPost", Engine::kDiscourse,
+       Reply(
+           200,
+           R"({"title":"T\ud83d","posts_count":3,"post_stream":{"posts":[{"cooked":"\udc00 \ud83d\ude00"}]}})"),
+       "T\xEF\xBF\xBD", 2},
+      {"EscapedBackslashBeforeU", Engine::kDiscourse,
+       Reply(200, R"({"title":"a\\ud83d","posts_count":1})"), "a\\ud83d", 0},
+      {"BlankTitle", Engine::kDiscourse, Reply(200, R"({"title":"  \t ","posts_count":3})"),
+       std::nullopt, 0},
+      {"BlankNodebbTitle", Engine::kNodeBB, Reply(200, R"({"title":"&#32; ","postcount":3})"),
+       std::nullopt, 0},
+      {"Windows1251Page", Engine::kPhpBB, Reply(200, Fixture("phpbb-cp1251.html")),
+       "Как подключить сокет", 1233},
+      {"Windows1251ByHeader", Engine::kPhpBB,
+       Reply(200, Utf8ToCp1251(TopicPage("Тема", "10 posts")), "text/html; charset=windows-1251"),
+       "Тема", 9},
+      {"GroupedBySpace", Engine::kPhpBB, Reply(200, TopicPage("Тема", "12 345 сообщений")), "Тема",
+       12344},
+      {"GroupedByNoBreakSpace", Engine::kPhpBB,
+       Reply(200, TopicPage("Тема",
+                            "2\xC2\xA0"
+                            "001 posts")),
+       "Тема", 2000},
+      {"NotAGroup", Engine::kPhpBB, Reply(200, TopicPage("Тема", "5 posts, 1234 views")), "Тема",
+       4},
+  };
+  for (const auto& c : cases) {
+    const TopicState state = ReadTopicReply(c.engine, c.reply);
+    if (!c.title) {
+      EXPECT_EQ(state.kind, TopicKind::kFailed) << c.name;
+      continue;
+    }
+    ASSERT_EQ(state.kind, TopicKind::kFound) << c.name << ": " << state.problem;
+    EXPECT_EQ(state.facts.titleUtf8, *c.title) << c.name;
+    EXPECT_EQ(state.facts.replies, c.replies) << c.name;
+  }
+}
+
+TEST(ReadPhpbbPage, ReadsTheCountBeforeThePageLinks) {
+  const auto page = ReadPhpbbPage(R"(<html><body id="phpbb">
     <h2 class="topic-title"><a href="./viewtopic.php?t=9">Long &amp; busy</a></h2>
     <div class="action-bar bar-top"><div class="pagination">
       45 posts
       <ul><li class="active"><span>1</span></li><li><a href="./viewtopic.php?t=9&amp;start=10">2</a></li></ul>
     </div></div></body></html>)");
-  ASSERT_TRUE(topic);
-  EXPECT_EQ(topic->titleUtf8, "Long & busy");
-  EXPECT_EQ(ReadTopicReply(Engine::kPhpBB, 200, R"(<h2 class="topic-title"><a>Long</a></h2>
-    <div class="pagination">45 posts <ul><li>2</li></ul></div>)")
-                .facts.replies,
-            44);
+  ASSERT_TRUE(page && page->titleUtf8);
+  EXPECT_EQ(*page->titleUtf8, "Long & busy");
+  EXPECT_EQ(
+      ReadTopicReply(Engine::kPhpBB, Reply(200, TopicPage("Long", "45 posts <ul><li>2</li></ul>")))
+          .facts.replies,
+      44);
 }
 
-TEST(ReadPhpbbTopic, APageWithoutTheTopicIsNoAnswer) {
+TEST(ReadPhpbbPage, APageWithoutTheTopicIsNoAnswer) {
   for (const char* page :
        {"<html><body><form id=\"login\">Log in</form></body></html>",
         "<h2 class=\"topic-title\"><a>Title</a></h2>",
         "<h2 class=\"forum-title\"><a>Forum</a></h2><div class=\"pagination\">5 posts</div>",
         "<h2 class=\"topic-title\"><a>T</a></h2><div class=\"pagination\">no number</div>"}) {
-    EXPECT_EQ(ReadTopicReply(Engine::kPhpBB, 200, page).kind, TopicKind::kFailed) << page;
+    EXPECT_EQ(ReadTopicReply(Engine::kPhpBB, Reply(200, page)).kind, TopicKind::kFailed) << page;
   }
 }
 
-TEST(ReadPhpbbTopic, APageNestedDeeperThanAnyForumIsNotParsed) {
-  const std::string topic =
-      R"(<h2 class="topic-title"><a>T</a></h2><div class="pagination">5 posts</div>)";
-  std::string page;
-  for (int i = 0; i < 400; ++i) page += "<div><br><img src=x><p>text</p>";
-  EXPECT_EQ(ReadTopicReply(Engine::kPhpBB, 200, page + topic).kind, TopicKind::kFound);
-  for (int i = 0; i < 100000; ++i) page += "<div>";
-  EXPECT_EQ(ReadTopicReply(Engine::kPhpBB, 200, page + topic).kind, TopicKind::kFailed);
-  std::string title;
-  for (int i = 0; i < 100000; ++i) title += "<b>";
-  EXPECT_TRUE(HtmlText(title + "x").empty());
+std::string Repeated(const std::string& piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+// Shapes that nest the parser deeply or crowd it, each within the 2 MiB answer cap, against
+// pages as deep or as long as forums make them.
+TEST(ReadPhpbbPage, PagesBeyondTheParsersBoundsAreNotParsed) {
+  const std::string topic = TopicPage("T", "5 posts");
+  const struct {
+    std::string name;
+    std::string before;
+    TopicKind kind;
+  } cases[] = {
+      {"ManyShallowBlocks", Repeated("<div><br><img src=x><p>text</p></div>", 2000),
+       TopicKind::kFound},
+      {"UnclosedListItems", Repeated("<ul>" + Repeated("<li>item", 50) + "</ul>", 40),
+       TopicKind::kFound},
+      {"ScriptWithMarkup",
+       "<script>var s = '<div><div><div>' + (a<b);</script>" + Repeated("<p>x", 300),
+       TopicKind::kFound},
+      {"DeepDivs", Repeated("<div>", 100000), TopicKind::kFailed},
+      {"EndTagsClosingNothing", Repeated("<div></span>", 20000), TopicKind::kFailed},
+      {"SpacedEndTags", Repeated("<div></ div>", 20000), TopicKind::kFailed},
+      {"EndTagsInComments", Repeated("<div><!--</div>-->", 20000), TopicKind::kFailed},
+      {"EndTagsBehindBlocks", Repeated("<span><div></span>", 20000), TopicKind::kFailed},
+      {"CommentEndedByBang", "<!-- --!>" + Repeated("<div>", 20000) + "-->", TopicKind::kFailed},
+      {"SvgStyle", "<svg><style>" + Repeated("<g>", 20000), TopicKind::kFailed},
+      {"ManyElements", Repeated("<p>", 400000), TopicKind::kFailed},
+      {"ManyAttributes", "<div " + Repeated("a ", 300000) + ">", TopicKind::kFailed},
+      {"StrayEndTagsUnderDeepNesting", Repeated("<span>", 250) + Repeated("</x>", 500000),
+       TopicKind::kFailed},
+      {"AFewStrayEndTags", Repeated("<span>", 30) + Repeated("</x>", 1000), TopicKind::kFound},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReadTopicReply(Engine::kPhpBB, Reply(200, c.before + topic)).kind, c.kind) << c.name;
+  }
+  // 250 formatting elements that the parser makes again in each of 2,000 blocks: 26 kB of page,
+  // half a million elements.
+  std::string reopened = "<div>";
+  for (int i = 0; i < 250; ++i) reopened += "<b id=" + std::to_string(i) + ">";
+  reopened += "</div>" + Repeated("<div>x</div>", 2000);
+  EXPECT_EQ(ReadTopicReply(Engine::kPhpBB, Reply(200, topic + reopened)).kind, TopicKind::kFailed);
+  EXPECT_FALSE(HtmlText(Repeated("<b>", 100000) + "x"));
+  EXPECT_FALSE(HtmlText(Repeated("<b></i>", 30000) + "x"));
+  EXPECT_EQ(HtmlText("Q&amp;A &lt;b&gt;"), "Q&A <b>");
+}
+
+TEST(ReadTopicReply, JsonNestedBeyondAnyEnginesIsNoAnswer) {
+  const auto nested = [](int depth) {
+    return R"({"title":"T","posts_count":2,"post_stream":)" + Repeated("[", depth) +
+           Repeated("]", depth) + "}";
+  };
+  EXPECT_EQ(ReadTopicReply(Engine::kDiscourse, Reply(200, nested(20))).kind, TopicKind::kFound);
+  EXPECT_EQ(ReadTopicReply(Engine::kDiscourse, Reply(200, nested(100))).kind, TopicKind::kFailed);
+  EXPECT_EQ(ReadTopicReply(Engine::kDiscourse, Reply(200, nested(1000000))).kind,
+            TopicKind::kFailed);
 }
 
 }  // namespace

@@ -50,10 +50,38 @@ ask() { curl -s "$bridge/forums/post_test.php?post_id=$1&$2"; }
 [ "$(ask 999 how_many)" = -1 ] || fail "a missing topic counts '$(ask 999 how_many)'"
 [ "$(ask 999 name)" = "" ] || fail "a missing topic is called '$(ask 999 name)'"
 
-# Three replies later, as NodeBB stores the count; it answers the count as a string.
+# Three replies later, as NodeBB stores the count; it answers the count as a string. The bridge
+# answers what it knew at once and has the new count by the next question.
 redis-cli -p "$redis_port" hset topic:1 postcount 4 >/dev/null
+for ((i = 0; i < 50; i++)); do
+  [ "$(ask 1 how_many)" = 3 ] && break
+  sleep 0.1
+done
 [ "$(ask 1 how_many)" = 3 ] || fail "count after replies '$(ask 1 how_many)'"
 
 location="$(curl -s -o /dev/null -w '%{redirect_url}' "$bridge/forums/index.php?act=ST&t=1&st=1")"
 [ "$location" = "$forum/topic/1/welcome-to-your-nodebb/2" ] || fail "redirect to '$location'"
+
+# One bridge a port: a second one on the same port ends with an error.
+port="${bridge##*:}"
+status=0
+timeout 10 "$TEMOSCOPE_CHECKER" --engine nodebb --forum "$forum" --port "$port" \
+  >/dev/null 2>"$NODEBB_DIR/second.log" || status=$?
+[ "$status" != 0 ] || fail "a second bridge started on port $port"
+grep -q "address already in use" "$NODEBB_DIR/second.log" || fail "$(cat "$NODEBB_DIR/second.log")"
+
+# A page that names the bridge by another host is refused (DNS rebinding).
+code="$(curl -s -o /dev/null -w '%{http_code}' -H "Host: forum.attacker.example:$port" \
+  "$bridge/forums/post_test.php?post_id=1&how_many")"
+[ "$code" = 403 ] || fail "a foreign Host was answered $code"
+
+# NodeBB stops: the topic seen is answered from what the bridge knows, a topic never seen is an
+# outage, never "gone", and a click still finds the page.
+kill "${started_pids[1]}"
+for ((i = 0; i < 50; i++)); do kill -0 "${started_pids[1]}" 2>/dev/null || break; sleep 0.1; done
+[ "$(ask 1 how_many)" = 3 ] || fail "count while NodeBB is down '$(ask 1 how_many)'"
+code="$(curl -s -o /dev/null -w '%{http_code}' "$bridge/forums/post_test.php?post_id=2&how_many")"
+[ "$code" = 502 ] || [ "$code" = 503 ] || fail "a topic never seen answered $code while NodeBB is down"
+location="$(curl -s -o /dev/null -w '%{redirect_url}' "$bridge/forums/index.php?t=1&st=1")"
+[ "$location" = "$forum/topic/1/welcome-to-your-nodebb/2" ] || fail "click while down to '$location'"
 echo "PASS"

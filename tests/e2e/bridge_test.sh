@@ -31,9 +31,12 @@ wait_for 10 'grep -q "^listening on" "$work/forum.out"' || fail "the forum did n
 forum_url="$(sed -n 's/^listening on //p' "$work/forum.out")"
 
 "$TEMOSCOPE_CHECKER" --engine discourse --forum "$forum_url" --cache 0 --rate 100 --log \
-  --write-setup "$work/app" >"$work/checker.out" 2>"$work/checker.log" &
+  >"$work/checker.out" 2>"$work/checker.log" &
 pids+=($!)
 wait_for 10 'grep -q "^listening on" "$work/checker.out"' || fail "the bridge did not start"
+bridge_port="$(sed -n 's/^listening on .*://p' "$work/checker.out")"
+"$TEMOSCOPE_CHECKER" --engine discourse --forum "$forum_url" --port "$bridge_port" \
+  --write-setup "$work/app" >/dev/null || fail "the setup was not written"
 set_interval 2
 start_app
 
