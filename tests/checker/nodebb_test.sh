@@ -2,6 +2,7 @@
 # The bridge against a real NodeBB 1.4.0 from the npm registry (scripts/nodebb), with its own
 # redis-server on 127.0.0.1. Skipped (77) only when the registry or node cannot be reached.
 set -euo pipefail
+: "${TEMOSCOPE:?path of the temoscope binary}"
 : "${TEMOSCOPE_CHECKER:?path of the temoscope-checker binary}"
 : "${NODEBB_DIR:?folder for NodeBB, in the build tree}"
 scripts="$(dirname "$0")/../../scripts"
@@ -75,11 +76,46 @@ code="$(curl -s -o /dev/null -w '%{http_code}' -H "Host: forum.attacker.example:
   "$bridge/forums/post_test.php?post_id=1&how_many")"
 [ "$code" = 403 ] || fail "a foreign Host was answered $code"
 
+# The program itself watches topic 1 through the bridge, on Qt's offscreen platform.
+app="$NODEBB_DIR/app"
+rm -rf "$app"
+"$TEMOSCOPE_CHECKER" --engine nodebb --forum "$forum" --port "$port" --write-setup "$app" >/dev/null ||
+  fail "--write-setup"
+# Every 2 s (interval at offset 1979), one watched topic: 3 replies, all seen.
+printf '\x02\x00\x00\x00' | dd of="$app/setup.dat" bs=1 seek=1979 conv=notrunc status=none
+python3 -c 'import struct, sys
+sys.stdout.buffer.write(struct.pack("<255sIIii255sd4sBB", b"Welcome to your NodeBB!", 0, 1, 3, 3,
+                                   b"", 0.0, bytes(4), 0, 0))' >"$app/posts.dat"
+(cd "$app" && QT_QPA_PLATFORM=offscreen DBUS_SESSION_BUS_ADDRESS="unix:path=/dev/null" \
+  exec "$TEMOSCOPE") >"$NODEBB_DIR/app.log" 2>&1 &
+pids+=($!)
+field() { od -An -t"$2" -j "$1" -N 4 "$app/posts.dat" | tr -d ' '; }
+# program_sees REPLIES LAST_VIEWED: what posts.dat holds within 20 s.
+program_sees() {
+  for ((i = 0; i < 200; i++)); do
+    [ "$(field 263 d4)" = "$1" ] && [ "$(field 267 d4)" = "$2" ] && return 0
+    sleep 0.1
+  done
+  fail "posts.dat holds $(field 263 d4) replies, last viewed $(field 267 d4); expected $1, $2"
+}
+
+# A moderator's soft delete: NodeBB tells guests the topic is not theirs to see, so it is gone,
+# and the reading position stays. Restored with two more replies, it is counted from there.
+redis-cli -p "$redis_port" hset topic:1 deleted 1 >/dev/null
+program_sees -1 3
+redis-cli -p "$redis_port" hset topic:1 deleted 0 postcount 6 >/dev/null
+program_sees 5 3
+# A reply purged while that news is unseen: one less, the position still where it was.
+redis-cli -p "$redis_port" hset topic:1 postcount 5 >/dev/null
+program_sees 4 3
+[ "$(od -An -tu1 -j 538 -N 1 "$app/posts.dat" | tr -d ' ')" = 1 ] || fail "the news is not unseen"
+kill "${pids[-1]}"
+
 # NodeBB stops: the topic seen is answered from what the bridge knows, a topic never seen is an
 # outage, never "gone", and a click still finds the page.
 kill "${started_pids[1]}"
 for ((i = 0; i < 50; i++)); do kill -0 "${started_pids[1]}" 2>/dev/null || break; sleep 0.1; done
-[ "$(ask 1 how_many)" = 3 ] || fail "count while NodeBB is down '$(ask 1 how_many)'"
+[ "$(ask 1 how_many)" = 4 ] || fail "count while NodeBB is down '$(ask 1 how_many)'"
 code="$(curl -s -o /dev/null -w '%{http_code}' "$bridge/forums/post_test.php?post_id=2&how_many")"
 [ "$code" = 502 ] || [ "$code" = 503 ] || fail "a topic never seen answered $code while NodeBB is down"
 location="$(curl -s -o /dev/null -w '%{redirect_url}' "$bridge/forums/index.php?t=1&st=1")"
