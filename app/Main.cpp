@@ -44,6 +44,7 @@ TmainWnd::TmainWnd(PasswordStore& passwords, QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::TmainWnd>()), passwords(passwords) {
   ui->setupUi(this);
   notes = std::make_unique<StatusNotes>(*statusBar());
+  countdown = new CountdownField(*ui->Edit1, this);
   Http.SetStopCheck([this] { return exitRequested.load(); });
   if (!FormCreate()) return;
   life = Life::kRunning;
@@ -92,10 +93,10 @@ bool TmainWnd::FormCreate() {
   ui->BitBtn6->setIcon(ButtonGlyph(Glyph::Viewed));
   ui->GroupBox1->installEventFilter(this);  // keeps the right-hand controls at the right edge
   // The countdown reads black on white although the field is disabled, so it never takes a click.
-  QPalette countdown = ui->Edit1->palette();
-  countdown.setColor(QPalette::Base, Qt::white);
-  countdown.setColor(QPalette::Text, Qt::black);
-  ui->Edit1->setPalette(countdown);
+  QPalette colours = ui->Edit1->palette();
+  colours.setColor(QPalette::Base, Qt::white);
+  colours.setColor(QPalette::Text, Qt::black);
+  ui->Edit1->setPalette(colours);
   move(screen()->availableGeometry().center() - rect().center());
   MakeColumns();
   // Saves that a kill cut short; those of a copy of the program still running are locked.
@@ -138,7 +139,7 @@ bool TmainWnd::FormCreate() {
   connect(Listener.get(), &CListenerThread::NewsChanged, this, &TmainWnd::UpdateTrayIcon);
   connect(Listener.get(), &CListenerThread::SaveWanted, this, &TmainWnd::SavePosts);
   connect(Listener.get(), &CListenerThread::HintWanted, this, &TmainWnd::ShowHint);
-  connect(Listener.get(), &CListenerThread::CountdownChanged, this, &TmainWnd::ShowCountdownText);
+  connect(Listener.get(), &CListenerThread::PassDue, countdown, &CountdownField::SetDue);
   connect(Listener.get(), &CListenerThread::OutageChanged, this, &TmainWnd::ShowOutage);
   // The first pass begins once the event loop runs, so its requests do not compete with the
   // window's first appearance.
@@ -223,10 +224,31 @@ void TmainWnd::closeEvent(QCloseEvent* event) {
 
 void TmainWnd::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange) return;
+  FollowShown();
   // Minimising vanishes into the tray.
-  if (event->type() == QEvent::WindowStateChange && isMinimized() && trayPresent) {
-    QTimer::singleShot(0, this, &QWidget::hide);
-  }
+  if (isMinimized() && trayPresent) QTimer::singleShot(0, this, &QWidget::hide);
+}
+
+void TmainWnd::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  FollowShown();
+}
+
+void TmainWnd::hideEvent(QHideEvent* event) {
+  QMainWindow::hideEvent(event);
+  FollowShown();
+}
+
+void TmainWnd::FollowShown() {
+  const bool shown = isVisible() && !isMinimized();
+  if (shown == countdown->Shown()) return;
+  countdown->SetShown(shown);
+  if (shown && Listener) Listener->Wake();
+}
+
+int TmainWnd::ListenerWaits() const {
+  return Listener ? Listener->WaitCount() : 0;
 }
 
 bool TmainWnd::eventFilter(QObject* watched, QEvent* event) {
@@ -384,11 +406,6 @@ void TmainWnd::ShowNextHint() {
   pendingHints.pop_front();
   hintStack.Add(hint.url, hint.text, hint.post, hint.clickable, hint.picture);
   hintSpacing.start();  // the next popup, also one of a later pass, waits its turn
-}
-
-void TmainWnd::ShowCountdownText(const std::string& text) {
-  ui->Edit1->setText(Cp1251ToQString(text));
-  ui->Edit1->setCursorPosition(0);  // a text too long shows its start
 }
 
 // In the status bar and the tray's tooltip; no popup, no change to the posts.

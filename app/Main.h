@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "app/countdown_field.h"
 #include "app/status_notes.h"
 #include "app/tray_icon.h"
 #include "hints/Hint_manager_unit.h"
@@ -53,6 +54,7 @@ class TmainWnd final : public QMainWindow {
   void N1Click() { RequestExit(ExitCause::kMenu); }
   bool TrayAnimating() const { return tray && tray->Animating(); }
   int TrayFrame() const { return tray ? tray->Frame() : 0; }
+  int ListenerWaits() const;
   bool TrayTimerActive() const { return tray && tray->TimerActive(); }
   bool SaveRetryPending() const { return saveRetry.isActive(); }
   // Waits until the saves asked for so far are on the disk and shows how they went.
@@ -70,7 +72,6 @@ class TmainWnd final : public QMainWindow {
   void SavePosts();
   void ShowHint(const std::string& url, const std::string& text, std::optional<PostSerial> post,
                 bool clickable, int picture);
-  void ShowCountdownText(const std::string& text);
   void ShowOutage(const std::string& text);
 
  signals:
@@ -80,6 +81,8 @@ class TmainWnd final : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* event) override;  // the close query
   void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -102,6 +105,9 @@ class TmainWnd final : public QMainWindow {
   TPostIdWnd& AddDialog();
   TSetupWnd& SettingsWindow();
   void TrayIcon2MouseUp();
+  // The countdown runs only while the user can see it; shown again, the window has the listener
+  // tell the time of the next pass afresh rather than trust one told while nobody looked.
+  void FollowShown();
   void AddPostRow(WatchedPost& post);
   QTreeWidgetItem* MakePostRow(WatchedPost& post);
   void SetRowPicture(WatchedPost& post, int picture);
@@ -124,6 +130,7 @@ class TmainWnd final : public QMainWindow {
 
   std::unique_ptr<Ui::TmainWnd> ui;
   std::unique_ptr<StatusNotes> notes;
+  CountdownField* countdown = nullptr;  // a child of the window
   WatchState watch;
   PasswordStore& passwords;
   SetupAccess setupAccess{watch.Setup, watch.PostsLock, passwords};

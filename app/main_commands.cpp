@@ -9,6 +9,7 @@
 #include "app/post_row_text.h"
 #include "desktop/desktop_calls.h"
 #include "dialogs/Postid_unit.h"
+#include "listener/Listener_thread_unit.h"
 #include "listener/checker_request.h"
 #include "settings/Setup_unit.h"
 #include "text/cp1251_qt.h"
@@ -148,11 +149,15 @@ void TmainWnd::BitBtn2Click() {
 
 void TmainWnd::BitBtn3Click() {
   SettingsWindow().EditSettings();
+  if (Listener) Listener->Wake();  // a new interval counts from the pass that has ended
 }
 
 void TmainWnd::BitBtn4Click() {
-  std::lock_guard lock(watch.PostsLock);
-  watch.CheckNow = true;
+  {
+    std::lock_guard lock(watch.PostsLock);
+    watch.CheckNow = true;
+  }
+  Listener->Wake();
 }
 
 void TmainWnd::ChangeOwnExpected(bool reset) {
