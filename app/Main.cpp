@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QEventLoop>
-#include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPalette>
@@ -15,9 +14,6 @@
 #include <utility>
 
 #include "app/file_problem.h"
-#include "app/grid_lines_delegate.h"
-#include "app/post_row.h"
-#include "app/post_row_text.h"
 #include "desktop/desktop_calls.h"
 #include "dialogs/Postid_unit.h"
 #include "listener/Listener_thread_unit.h"
@@ -25,7 +21,6 @@
 #include "records/posts_file.h"
 #include "resources/pictures.h"
 #include "settings/Setup_unit.h"
-#include "text/cp1251_qt.h"
 #include "text/version.h"
 #include "ui_Main.h"
 
@@ -34,42 +29,42 @@ namespace {
 constexpr int kHintSpacingMs = 250;
 constexpr int kSaveRetryMs = 60 * 1000;
 
-constexpr int kColumnWidths[kPostColumnCount] = {70, 200, 200, 70, 120, 80, 250};
-const char* const kColumnHeaders[kPostColumnCount] = {
-    "ID поста", "Название поста", "Форум", "Ответы", "Посл. запрос", "Ожидаемые", "Номер сессии"};
-
 }  // namespace
 
 TmainWnd::TmainWnd(PasswordStore& passwords, QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::TmainWnd>()), passwords(passwords) {
   ui->setupUi(this);
   notes = std::make_unique<StatusNotes>(*statusBar());
-  Http.SetStopCheck([this] { return exitRequested.load(); });
+  countdown = new CountdownField(*ui->Edit1, this);
+  postList = std::make_unique<PostListView>(*ui->ListView1);
+  commands =
+      std::make_unique<MainCommands>(*this, QList<QWidget*>{ui->centralwidget, ui->MainMenu1},
+                                     watch, *postList, *notes, setupAccess, [this] {
+                                       if (Listener) Listener->Wake();
+                                     });
   if (!FormCreate()) return;
   life = Life::kRunning;
   ConnectCommands();
 }
 
-// The dialogs are made when first opened: most runs never open them, and a tray program should
-// not carry their widgets all day.
-TPostIdWnd& TmainWnd::AddDialog() {
-  if (!PostIdWnd) PostIdWnd = std::make_unique<TPostIdWnd>(this);
-  return *PostIdWnd;
-}
-
-TSetupWnd& TmainWnd::SettingsWindow() {
-  if (!SetupWnd) {
-    SetupWnd = std::make_unique<TSetupWnd>(setupAccess, this);
-    connect(SetupWnd.get(), &TSetupWnd::StoreFailed, this, [this](const QString& message) {
-      notes->Show(StatusNotes::Topic::kPasswordStore, message);
-    });
-    connect(SetupWnd.get(), &TSetupWnd::SaveFailed, this, [this](const QString& message) {
-      notes->Show(StatusNotes::Topic::kSettingsSave, message);
-    });
-    connect(SetupWnd.get(), &TSetupWnd::Saved, this,
-            [this] { notes->Clear(StatusNotes::Topic::kSettingsSave); });
-  }
-  return *SetupWnd;
+void TmainWnd::ConnectCommands() {
+  // Once the exit has begun no command runs, even before the window has gone.
+  const auto command = [this](void (MainCommands::*handler)()) {
+    return [this, handler] {
+      if (Running()) (commands.get()->*handler)();
+    };
+  };
+  connect(ui->BitBtn1, &QPushButton::clicked, this, command(&MainCommands::BitBtn1Click));
+  connect(ui->BitBtn2, &QPushButton::clicked, this, command(&MainCommands::BitBtn2Click));
+  connect(ui->BitBtn3, &QPushButton::clicked, this, command(&MainCommands::BitBtn3Click));
+  connect(ui->N3, &QAction::triggered, this, command(&MainCommands::BitBtn3Click));
+  connect(ui->BitBtn4, &QPushButton::clicked, this, command(&MainCommands::BitBtn4Click));
+  connect(ui->BitBtn5, &QPushButton::clicked, this, command(&MainCommands::BitBtn5Click));
+  connect(ui->Button1, &QPushButton::clicked, this, command(&MainCommands::Button1Click));
+  connect(ui->BitBtn6, &QPushButton::clicked, this, command(&MainCommands::BitBtn6Click));
+  connect(ui->N2, &QAction::triggered, this, command(&MainCommands::N2Click));
+  // A double click anywhere on the list opens the selected post, also below the last row.
+  ui->ListView1->viewport()->installEventFilter(this);
 }
 
 TmainWnd::~TmainWnd() {
@@ -92,12 +87,11 @@ bool TmainWnd::FormCreate() {
   ui->BitBtn6->setIcon(ButtonGlyph(Glyph::Viewed));
   ui->GroupBox1->installEventFilter(this);  // keeps the right-hand controls at the right edge
   // The countdown reads black on white although the field is disabled, so it never takes a click.
-  QPalette countdown = ui->Edit1->palette();
-  countdown.setColor(QPalette::Base, Qt::white);
-  countdown.setColor(QPalette::Text, Qt::black);
-  ui->Edit1->setPalette(countdown);
+  QPalette colours = ui->Edit1->palette();
+  colours.setColor(QPalette::Base, Qt::white);
+  colours.setColor(QPalette::Text, Qt::black);
+  ui->Edit1->setPalette(colours);
   move(screen()->availableGeometry().center() - rect().center());
-  MakeColumns();
   // Saves that a kill cut short; those of a copy of the program still running are locked.
   RemoveLeftovers(InCurrentDirectory("setup.dat"));
   RemoveLeftovers(InCurrentDirectory("posts.dat"));
@@ -108,22 +102,20 @@ bool TmainWnd::FormCreate() {
               NotARegularFile("setup.dat").value_or(QString::fromLocal8Bit(why)));
     return false;
   }
-  ImageList3 = {RowSign(0), RowSign(1)};
   const int loaded = LoadPosts(watch.Posts);
   if (loaded == kPostsDone) {
-    // Rows filled before they join the list cost the view no update each.
-    QList<QTreeWidgetItem*> rows;
-    for (auto& post : watch.Posts) {
-      if (post) rows << MakePostRow(*post);
-    }
-    ui->ListView1->addTopLevelItems(rows);
+    postList->Fill(watch.Posts);
   } else if (const auto problem = NotARegularFile("posts.dat");
              loaded == kPostsCannotOpen && problem) {
     notes->Show(StatusNotes::Topic::kPostsFile,
                 QStringLiteral("Список постов не прочитан: ") + *problem);
   }
   MakeTrayIcon();
-  connect(&hintStack, &CHintManager::Viewed, this, &TmainWnd::PostViewed);
+  connect(&hintStack, &CHintManager::Viewed, this, [this](PostSerial serial) {
+    if (Running()) commands->PostViewed(serial);
+  });
+  connect(commands.get(), &MainCommands::SaveWanted, this, &TmainWnd::SavePosts);
+  connect(commands.get(), &MainCommands::NewsChanged, this, &TmainWnd::UpdateTrayIcon);
   hintSpacing.setSingleShot(true);
   hintSpacing.setInterval(kHintSpacingMs);
   connect(&hintSpacing, &QTimer::timeout, this, &TmainWnd::ShowNextHint);
@@ -133,12 +125,14 @@ bool TmainWnd::FormCreate() {
   postsWriter = std::make_unique<PostsWriter>(
       [this] { QMetaObject::invokeMethod(this, &TmainWnd::SaveWritten, Qt::QueuedConnection); });
   Listener = std::make_unique<CListenerThread>(watch);
-  connect(Listener.get(), &CListenerThread::PostUpdated, this, &TmainWnd::RefreshRow);
-  connect(Listener.get(), &CListenerThread::PostUnseen, this, &TmainWnd::ShowUnviewed);
+  connect(Listener.get(), &CListenerThread::PostUpdated, this,
+          [this](WatchedPost& post) { postList->Refresh(post); });
+  connect(Listener.get(), &CListenerThread::PostUnseen, this,
+          [this](WatchedPost& post) { postList->ShowSign(post, true); });
   connect(Listener.get(), &CListenerThread::NewsChanged, this, &TmainWnd::UpdateTrayIcon);
   connect(Listener.get(), &CListenerThread::SaveWanted, this, &TmainWnd::SavePosts);
   connect(Listener.get(), &CListenerThread::HintWanted, this, &TmainWnd::ShowHint);
-  connect(Listener.get(), &CListenerThread::CountdownChanged, this, &TmainWnd::ShowCountdownText);
+  connect(Listener.get(), &CListenerThread::PassDue, countdown, &CountdownField::SetDue);
   connect(Listener.get(), &CListenerThread::OutageChanged, this, &TmainWnd::ShowOutage);
   // The first pass begins once the event loop runs, so its requests do not compete with the
   // window's first appearance.
@@ -149,21 +143,6 @@ bool TmainWnd::FormCreate() {
       },
       Qt::QueuedConnection);
   return true;
-}
-
-void TmainWnd::MakeColumns() {
-  QTreeWidget* list = ui->ListView1;
-  list->setColumnCount(kPostColumnCount);
-  QStringList headers;
-  for (const char* header : kColumnHeaders) headers << QString::fromUtf8(header);
-  list->setHeaderLabels(headers);
-  for (int column = 0; column < kPostColumnCount; ++column) {
-    list->setColumnWidth(column, kColumnWidths[column]);
-  }
-  list->header()->setSectionsClickable(false);
-  list->header()->setSectionsMovable(false);
-  list->setIconSize(QSize(16, 16));
-  list->setItemDelegate(new GridLinesDelegate(list));
 }
 
 void TmainWnd::MakeTrayIcon() {
@@ -223,10 +202,31 @@ void TmainWnd::closeEvent(QCloseEvent* event) {
 
 void TmainWnd::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange) return;
+  FollowShown();
   // Minimising vanishes into the tray.
-  if (event->type() == QEvent::WindowStateChange && isMinimized() && trayPresent) {
-    QTimer::singleShot(0, this, &QWidget::hide);
-  }
+  if (isMinimized() && trayPresent) QTimer::singleShot(0, this, &QWidget::hide);
+}
+
+void TmainWnd::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  FollowShown();
+}
+
+void TmainWnd::hideEvent(QHideEvent* event) {
+  QMainWindow::hideEvent(event);
+  FollowShown();
+}
+
+void TmainWnd::FollowShown() {
+  const bool shown = isVisible() && !isMinimized();
+  if (shown == countdown->Shown()) return;
+  countdown->SetShown(shown);
+  if (shown && Listener) Listener->Wake();
+}
+
+int TmainWnd::ListenerWaits() const {
+  return Listener ? Listener->WaitCount() : 0;
 }
 
 bool TmainWnd::eventFilter(QObject* watched, QEvent* event) {
@@ -238,7 +238,7 @@ bool TmainWnd::eventFilter(QObject* watched, QEvent* event) {
   }
   if (watched == ui->ListView1->viewport() && event->type() == QEvent::MouseButtonDblClick &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && Running()) {
-    ListView1DblClick();
+    commands->ListView1DblClick();
   }
   return QMainWindow::eventFilter(watched, event);
 }
@@ -252,7 +252,6 @@ void TmainWnd::RequestExit(ExitCause cause) {
   if (life != Life::kRunning) return;
   life = Life::kExiting;
   exitCause = cause;
-  exitRequested = true;
   hide();
   tray.reset();
   // Their records are saved already; showing them would only hold up the end.
@@ -260,7 +259,7 @@ void TmainWnd::RequestExit(ExitCause cause) {
   hintSpacing.stop();
   saveRetry.stop();
   Listener->Stop();
-  Http.Wake();
+  commands->Stop();
   CloseModals();
   QTimer::singleShot(0, this, &TmainWnd::FinishExit);
 }
@@ -308,38 +307,8 @@ void TmainWnd::FormClose() {
 
 bool TmainWnd::SaveAtExit() {
   const bool postsSaved = ::SavePosts(watch.PostsLock, watch.Posts) != kPostsCannotOpen;
-  const bool settingsSaved = !SetupWnd || SetupWnd->SaveAgain();
+  const bool settingsSaved = commands->SaveSettingsAgain();
   return postsSaved && settingsSaved;
-}
-
-void TmainWnd::AddPostRow(WatchedPost& post) {
-  ui->ListView1->addTopLevelItem(MakePostRow(post));
-}
-
-QTreeWidgetItem* TmainWnd::MakePostRow(WatchedPost& post) {
-  auto* row = new PostRow(post.serial);
-  for (int column = 0; column < kPostColumnCount; ++column) {
-    row->setText(column,
-                 Cp1251ToQString(PostColumnText(post.info, static_cast<PostColumn>(column))));
-  }
-  post.item = row;
-  SetRowPicture(post, post.info.unviewed ? 1 : 0);
-  return row;
-}
-
-void TmainWnd::SetRowPicture(WatchedPost& post, int picture) {
-  if (post.item) static_cast<PostRow*>(post.item)->ShowSign(ImageList3[picture]);
-}
-
-void TmainWnd::RefreshRow(WatchedPost& post) {
-  if (!post.item) return;
-  for (PostColumn column : {kColumnReplies, kColumnLastRequest, kColumnOwnExpected}) {
-    post.item->setText(column, Cp1251ToQString(PostColumnText(post.info, column)));
-  }
-}
-
-void TmainWnd::ShowUnviewed(WatchedPost& post) {
-  SetRowPicture(post, 1);
 }
 
 // Only the copy of the records is made here; the writer's thread writes it.
@@ -386,11 +355,6 @@ void TmainWnd::ShowNextHint() {
   hintSpacing.start();  // the next popup, also one of a later pass, waits its turn
 }
 
-void TmainWnd::ShowCountdownText(const std::string& text) {
-  ui->Edit1->setText(Cp1251ToQString(text));
-  ui->Edit1->setCursorPosition(0);  // a text too long shows its start
-}
-
 // In the status bar and the tray's tooltip; no popup, no change to the posts.
 void TmainWnd::ShowOutage(const std::string& text) {
   if (!Running()) return;
@@ -401,27 +365,4 @@ void TmainWnd::ShowOutage(const std::string& text) {
     notes->Show(StatusNotes::Topic::kOutage, line);
   }
   if (tray) tray->ShowTrouble(line);
-}
-
-void TmainWnd::PostViewed(PostSerial serial) {
-  if (!Running()) return;
-  WatchedPost* post;
-  {
-    std::lock_guard lock(watch.PostsLock);
-    post = FindPost(watch.Posts, serial);  // the user may have removed it meanwhile
-  }
-  MarkSeen(post);
-}
-
-void TmainWnd::MarkSeen(WatchedPost* post) {
-  if (post) {
-    {
-      std::lock_guard lock(watch.PostsLock);
-      post->info.unviewed = 0;
-    }
-    SetRowPicture(*post, 0);
-  }
-  // Also when the post was removed meanwhile: the tray and the file may still count its news.
-  UpdateTrayIcon();
-  SavePosts();
 }

@@ -1,8 +1,6 @@
 #pragma once
 // The main window: the post list, the command buttons, the tray icon, and the owner of the
 // watched posts, the settings and the listener.
-#include <QIcon>
-#include <QList>
 #include <QMainWindow>
 #include <QTimer>
 #include <atomic>
@@ -11,19 +9,18 @@
 #include <optional>
 #include <string>
 
+#include "app/countdown_field.h"
+#include "app/main_commands.h"
+#include "app/post_list_view.h"
 #include "app/status_notes.h"
 #include "app/tray_icon.h"
 #include "hints/Hint_manager_unit.h"
-#include "listener/http_client.h"
 #include "listener/watch_state.h"
 #include "records/posts_writer.h"
 #include "records/setup_file.h"
 
 class CListenerThread;
 class QMenu;
-class QTreeWidgetItem;
-class TPostIdWnd;
-class TSetupWnd;
 namespace Ui {
 class TmainWnd;
 }
@@ -53,6 +50,7 @@ class TmainWnd final : public QMainWindow {
   void N1Click() { RequestExit(ExitCause::kMenu); }
   bool TrayAnimating() const { return tray && tray->Animating(); }
   int TrayFrame() const { return tray ? tray->Frame() : 0; }
+  int ListenerWaits() const;
   bool TrayTimerActive() const { return tray && tray->TimerActive(); }
   bool SaveRetryPending() const { return saveRetry.isActive(); }
   // Waits until the saves asked for so far are on the disk and shows how they went.
@@ -64,13 +62,10 @@ class TmainWnd final : public QMainWindow {
 
   // The screen work of the listener's hand-overs.
   WatchState& Watch() { return watch; }
-  void RefreshRow(WatchedPost& post);
-  void ShowUnviewed(WatchedPost& post);
   void UpdateTrayIcon();
   void SavePosts();
   void ShowHint(const std::string& url, const std::string& text, std::optional<PostSerial> post,
                 bool clickable, int picture);
-  void ShowCountdownText(const std::string& text);
   void ShowOutage(const std::string& text);
 
  signals:
@@ -80,6 +75,8 @@ class TmainWnd final : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* event) override;  // the close query
   void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -92,49 +89,26 @@ class TmainWnd final : public QMainWindow {
   void ShowSaveResult(const PostsWriteResult& result);
   void CloseModals();
   bool Running() const { return life == Life::kRunning; }
-  // Runs a request of the add command off the window's thread; the window keeps painting and an
-  // exit request aborts it.
-  std::string GetAside(const std::string& url);
   void ShowNextHint();
-  void MakeColumns();
   void MakeTrayIcon();
   void ConnectCommands();
-  TPostIdWnd& AddDialog();
-  TSetupWnd& SettingsWindow();
   void TrayIcon2MouseUp();
-  void AddPostRow(WatchedPost& post);
-  QTreeWidgetItem* MakePostRow(WatchedPost& post);
-  void SetRowPicture(WatchedPost& post, int picture);
-  WatchedPost* SelectedPost();
-  void PostViewed(PostSerial serial);
-  // Clears the post's news (null: a post removed meanwhile), and shows and saves that.
-  void MarkSeen(WatchedPost* post);
-
-  // Commands of the buttons and menus.
-  void BitBtn1Click();
-  void BitBtn2Click();
-  void BitBtn3Click();
-  void BitBtn4Click();
-  void BitBtn5Click();
-  void Button1Click();
-  void BitBtn6Click();
-  void ListView1DblClick();
-  void N2Click();
-  void ChangeOwnExpected(bool reset);
+  // The countdown runs only while the user can see it; shown again, the window has the listener
+  // tell the time of the next pass afresh rather than trust one told while nobody looked.
+  void FollowShown();
 
   std::unique_ptr<Ui::TmainWnd> ui;
   std::unique_ptr<StatusNotes> notes;
+  std::unique_ptr<PostListView> postList;
+  CountdownField* countdown = nullptr;  // a child of the window
   WatchState watch;
   PasswordStore& passwords;
   SetupAccess setupAccess{watch.Setup, watch.PostsLock, passwords};
-  HttpClient Http{"Velmora Post"};
   std::unique_ptr<CListenerThread> Listener;
-  std::unique_ptr<TPostIdWnd> PostIdWnd;
-  std::unique_ptr<TSetupWnd> SetupWnd;
+  std::unique_ptr<MainCommands> commands;
   Life life = Life::kStarting;
   ExitCause exitCause = ExitCause::kMenu;
   int exitCode = 0;
-  std::atomic<bool> exitRequested{false};  // read by a request of the add command
 
   struct PendingHint {
     std::string url, text;
@@ -152,5 +126,4 @@ class TmainWnd final : public QMainWindow {
   QMenu* PopupMenu1 = nullptr;
   QAction* N1 = nullptr;
   bool trayPresent = false;
-  QList<QIcon> ImageList3;  // the row signs: green, yellow while news are unseen
 };

@@ -1,50 +1,67 @@
-// The commands of the main window's buttons, menus and list.
+#include "app/main_commands.h"
+
 #include <QEventLoop>
+#include <QWidget>
 #include <algorithm>
 #include <exception>
 #include <thread>
 
-#include "app/Main.h"
-#include "app/post_row.h"
-#include "app/post_row_text.h"
 #include "desktop/desktop_calls.h"
 #include "dialogs/Postid_unit.h"
 #include "listener/checker_request.h"
 #include "settings/Setup_unit.h"
-#include "text/cp1251_qt.h"
 #include "text/day_count.h"
 #include "text/fixed_text.h"
-#include "ui_Main.h"
 
-void TmainWnd::ConnectCommands() {
-  // Once the exit has begun no command runs, even before the window has gone.
-  const auto command = [this](void (TmainWnd::*handler)()) {
-    return [this, handler] {
-      if (Running()) (this->*handler)();
-    };
-  };
-  connect(ui->BitBtn1, &QPushButton::clicked, this, command(&TmainWnd::BitBtn1Click));
-  connect(ui->BitBtn2, &QPushButton::clicked, this, command(&TmainWnd::BitBtn2Click));
-  connect(ui->BitBtn3, &QPushButton::clicked, this, command(&TmainWnd::BitBtn3Click));
-  connect(ui->N3, &QAction::triggered, this, command(&TmainWnd::BitBtn3Click));
-  connect(ui->BitBtn4, &QPushButton::clicked, this, command(&TmainWnd::BitBtn4Click));
-  connect(ui->BitBtn5, &QPushButton::clicked, this, command(&TmainWnd::BitBtn5Click));
-  connect(ui->Button1, &QPushButton::clicked, this, command(&TmainWnd::Button1Click));
-  connect(ui->BitBtn6, &QPushButton::clicked, this, command(&TmainWnd::BitBtn6Click));
-  connect(ui->N2, &QAction::triggered, this, command(&TmainWnd::N2Click));
-  // A double click anywhere on the list opens the selected post, also below the last row.
-  ui->ListView1->viewport()->installEventFilter(this);
+MainCommands::MainCommands(QWidget& window, QList<QWidget*> busy, WatchState& watch,
+                           PostListView& list, StatusNotes& notes, const SetupAccess& setupAccess,
+                           std::function<void()> wakeListener)
+    : window(window),
+      busy(std::move(busy)),
+      watch(watch),
+      list(list),
+      notes(notes),
+      setupAccess(setupAccess),
+      wakeListener(std::move(wakeListener)) {
+  Http.SetStopCheck([this] { return stopped.load(); });
 }
 
-WatchedPost* TmainWnd::SelectedPost() {
-  const QList<QTreeWidgetItem*> selected = ui->ListView1->selectedItems();
-  if (selected.isEmpty()) return nullptr;
-  const PostSerial serial = static_cast<PostRow*>(selected.front())->Serial();
-  std::lock_guard lock(watch.PostsLock);
-  return FindPost(watch.Posts, serial);
+MainCommands::~MainCommands() = default;
+
+void MainCommands::Stop() {
+  stopped = true;
+  Http.Wake();
 }
 
-std::string TmainWnd::GetAside(const std::string& url) {
+bool MainCommands::SaveSettingsAgain() {
+  return !SetupWnd || SetupWnd->SaveAgain();
+}
+
+TPostIdWnd& MainCommands::AddDialog() {
+  if (!PostIdWnd) PostIdWnd = std::make_unique<TPostIdWnd>(&window);
+  return *PostIdWnd;
+}
+
+TSetupWnd& MainCommands::SettingsWindow() {
+  if (!SetupWnd) {
+    SetupWnd = std::make_unique<TSetupWnd>(setupAccess, &window);
+    connect(SetupWnd.get(), &TSetupWnd::StoreFailed, this, [this](const QString& message) {
+      notes.Show(StatusNotes::Topic::kPasswordStore, message);
+    });
+    connect(SetupWnd.get(), &TSetupWnd::SaveFailed, this, [this](const QString& message) {
+      notes.Show(StatusNotes::Topic::kSettingsSave, message);
+    });
+    connect(SetupWnd.get(), &TSetupWnd::Saved, this,
+            [this] { notes.Clear(StatusNotes::Topic::kSettingsSave); });
+  }
+  return *SetupWnd;
+}
+
+WatchedPost* MainCommands::SelectedPost() {
+  return list.Selected(watch.PostsLock, watch.Posts);
+}
+
+std::string MainCommands::GetAside(const std::string& url) {
   std::string body;
   std::exception_ptr error;
   QEventLoop loop;
@@ -57,19 +74,17 @@ std::string TmainWnd::GetAside(const std::string& url) {
     QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
   });
   // The window paints and the tray's "Выход" works meanwhile; the commands wait.
-  ui->centralwidget->setEnabled(false);
-  ui->MainMenu1->setEnabled(false);
+  for (QWidget* widget : busy) widget->setEnabled(false);
   loop.exec();
   request.join();
-  ui->centralwidget->setEnabled(true);
-  ui->MainMenu1->setEnabled(true);
+  for (QWidget* widget : busy) widget->setEnabled(true);
   if (error) std::rethrow_exception(error);
   return body;
 }
 
 // After every dialog, message and request below the program may be exiting: then nothing is
 // added, removed or shown.
-void TmainWnd::BitBtn1Click() {
+void MainCommands::BitBtn1Click() {
   TPostIdWnd& dialog = AddDialog();
   if (!dialog.Execute() || !Running()) return;
   auto post = std::make_unique<WatchedPost>();
@@ -111,15 +126,15 @@ void TmainWnd::BitBtn1Click() {
   if (info.replies == -1) return ShowError(missing);
   StoreField(info.session, TrimBlanks(dialog.session));
   info.lastRequest = NowAsDayCount();
-  AddPostRow(*post);
+  list.Add(*post);
   {
     std::lock_guard lock(watch.PostsLock);
     watch.Posts.push_back(std::move(post));
   }
-  SavePosts();
+  emit SaveWanted();
 }
 
-void TmainWnd::BitBtn2Click() {
+void MainCommands::BitBtn2Click() {
   const WatchedPost* selected = SelectedPost();
   if (!selected) return;
   const PostSerial serial = selected->serial;
@@ -139,43 +154,40 @@ void TmainWnd::BitBtn2Click() {
     removed = std::move(*found);
     watch.Posts.erase(found);
   }
-  delete removed->item;
-  // The list would select the next row by itself: a second press would remove a topic the user
-  // never chose.
-  ui->ListView1->setCurrentItem(nullptr);
-  ui->ListView1->clearSelection();
+  list.Remove(*removed);
 }
 
-void TmainWnd::BitBtn3Click() {
+void MainCommands::BitBtn3Click() {
   SettingsWindow().EditSettings();
+  wakeListener();  // a new interval counts from the pass that has ended
 }
 
-void TmainWnd::BitBtn4Click() {
-  std::lock_guard lock(watch.PostsLock);
-  watch.CheckNow = true;
+void MainCommands::BitBtn4Click() {
+  {
+    std::lock_guard lock(watch.PostsLock);
+    watch.CheckNow = true;
+  }
+  wakeListener();
 }
 
-void TmainWnd::ChangeOwnExpected(bool reset) {
+void MainCommands::ChangeOwnExpected(bool reset) {
   WatchedPost* post = SelectedPost();
   if (!post) return;
   std::lock_guard lock(watch.PostsLock);
   if (post->info.replies == -1) return;
   post->info.ownExpected = reset ? 0 : static_cast<uint8_t>(post->info.ownExpected + 1);
-  if (post->item) {
-    post->item->setText(kColumnOwnExpected,
-                        Cp1251ToQString(PostColumnText(post->info, kColumnOwnExpected)));
-  }
+  list.RefreshOwnExpected(*post);
 }
 
-void TmainWnd::BitBtn5Click() {
+void MainCommands::BitBtn5Click() {
   ChangeOwnExpected(false);
 }
 
-void TmainWnd::Button1Click() {
+void MainCommands::Button1Click() {
   ChangeOwnExpected(true);
 }
 
-void TmainWnd::BitBtn6Click() {
+void MainCommands::BitBtn6Click() {
   WatchedPost* post = SelectedPost();
   if (!post) return;
   {
@@ -185,7 +197,7 @@ void TmainWnd::BitBtn6Click() {
   MarkSeen(post);
 }
 
-void TmainWnd::ListView1DblClick() {
+void MainCommands::ListView1DblClick() {
   WatchedPost* post = SelectedPost();
   if (!post) return;
   std::string url;
@@ -199,7 +211,7 @@ void TmainWnd::ListView1DblClick() {
   if (!url.empty()) OpenAddress(url);
 }
 
-void TmainWnd::N2Click() {
+void MainCommands::N2Click() {
   const QStringList lines = {
       QStringLiteral("Темоскоп v.0.42"),
       QStringLiteral("Сделано разработчиками Темоскопа, 2026"),
@@ -210,4 +222,26 @@ void TmainWnd::N2Click() {
   };
   ShowMessage(lines.join(QLatin1Char('\n')), QStringLiteral("О программе"),
               QMessageBox::Information);
+}
+
+void MainCommands::PostViewed(PostSerial serial) {
+  WatchedPost* post;
+  {
+    std::lock_guard lock(watch.PostsLock);
+    post = FindPost(watch.Posts, serial);  // the user may have removed it meanwhile
+  }
+  MarkSeen(post);
+}
+
+void MainCommands::MarkSeen(WatchedPost* post) {
+  if (post) {
+    {
+      std::lock_guard lock(watch.PostsLock);
+      post->info.unviewed = 0;
+    }
+    list.ShowSign(*post, false);
+  }
+  // Also when the post was removed meanwhile: the tray and the file may still count its news.
+  emit NewsChanged();
+  emit SaveWanted();
 }

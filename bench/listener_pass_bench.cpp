@@ -2,11 +2,11 @@
 // needs for the same 1,000 count requests on one kept-alive handle.
 //
 // Both talk to one CheckerServer on 127.0.0.1 whose counts equal the posts', so a pass changes
-// nothing and hands nothing over but ShowEvents. A pass is timed from the moment its start is
-// handed over (the listener's start, or the last step of its countdown) to the moment its
-// ShowEvents hand-over reaches the main thread. The floor runs on the main thread right then,
-// while the listener sleeps through its one-second countdown, so the two never compete for the
-// CPU and alternate round by round.
+// nothing and hands nothing over but ShowEvents and the time the next pass is due. A pass is timed
+// from its start (the listener's start, or the due time it told) to the moment its ShowEvents
+// hand-over reaches the main thread. The floor runs on the main thread right then, while the
+// listener sleeps the second until its next pass, so the two never compete for the CPU and
+// alternate round by round.
 //
 // usage: listener_pass_bench [rounds]   (7 by default)
 #include <curl/curl.h>
@@ -108,7 +108,7 @@ class BareCurlLoop final {
 };
 
 // A main window that shows nothing: it notes when a pass starts and ends, and runs a floor round
-// after each pass, while the listener counts down.
+// after each pass, while the listener waits for the next.
 class TimingHost final {
  public:
   TimingHost(BareCurlLoop& floor, int rounds) : floor_(floor), rounds_(rounds) {}
@@ -118,11 +118,12 @@ class TimingHost final {
     const auto changed = [this] { ++changes_; };
     QObject::connect(&listener, &CListenerThread::PostUpdated, changed);
     QObject::connect(&listener, &CListenerThread::HintWanted, changed);
-    QObject::connect(&listener, &CListenerThread::CountdownChanged, [this] { PassStarted(); });
+    QObject::connect(&listener, &CListenerThread::PassDue,
+                     [this](Clock::time_point due) { PassStarted(due); });
   }
 
-  void PassStarted() {
-    passStart_ = Clock::now();
+  void PassStarted(Clock::time_point when) {
+    passStart_ = when;
     waitingForPassEnd_ = true;
   }
   // Every hand-over reaches the main thread as a queued call to the listener; with no change the
@@ -233,7 +234,7 @@ int Run(int rounds) {
   auto listener = std::make_unique<CListenerThread>(host.Watch());
   host.Connect(*listener);
   listener->installEventFilter(&handOvers);
-  host.PassStarted();
+  host.PassStarted(Clock::now());
   listener->start();
   QCoreApplication::exec();
   listener->removeEventFilter(&handOvers);

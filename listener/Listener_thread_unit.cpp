@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <utility>
 
 #include "listener/checker_request.h"
 #include "text/day_count.h"
@@ -19,11 +20,19 @@ CListenerThread::~CListenerThread() {
 
 void CListenerThread::Stop() {
   {
-    std::lock_guard lock(stopMutex);
+    std::lock_guard lock(wakeMutex);
     requestInterruption();
   }
-  stopSignal.notify_all();
+  wakeSignal.notify_all();
   httpClient.Wake();
+}
+
+void CListenerThread::Wake() {
+  {
+    std::lock_guard lock(wakeMutex);
+    woken = true;
+  }
+  wakeSignal.notify_all();
 }
 
 void CListenerThread::StopAndWait() {
@@ -37,7 +46,7 @@ void CListenerThread::Execute() {
   while (!isInterruptionRequested()) {
     Pass();
     OnMainThread([this] { ShowEvents(); });
-    Countdown();
+    WaitForNextPass();
   }
 }
 
@@ -121,29 +130,38 @@ void CListenerThread::TellOutage() {
   });
 }
 
-void CListenerThread::Countdown() {
-  int64_t step = 0;
-  for (;;) {
-    int64_t interval;
+void CListenerThread::WaitForNextPass() {
+  const Clock::time_point passEnded = Clock::now();
+  {
+    // What a wake-up during the pass asked for is read below anyway.
+    std::lock_guard lock(wakeMutex);
+    woken = false;
+  }
+  bool tell = true;
+  while (!isInterruptionRequested()) {
+    Clock::time_point due;
+    bool checkNow;
     {
       std::lock_guard lock(watch.PostsLock);
-      interval = watch.Setup.interval;
-      if (watch.CheckNow) {
-        watch.CheckNow = false;
-        step = interval;
-      }
+      // An interval of 0 or below gives passes a second apart.
+      due = passEnded + std::chrono::seconds(std::max<int64_t>(watch.Setup.interval, 1));
+      checkNow = std::exchange(watch.CheckNow, false);
     }
-    ++step;
-    SleepOneSecond();
-    const auto seconds = static_cast<int32_t>(std::max<int64_t>(interval - step, 0));
-    OnMainThread([this, seconds] { ShowCountdown(seconds); });
-    if (isInterruptionRequested() || step >= interval) return;
+    const Clock::time_point now = Clock::now();
+    if (checkNow) due = std::min(due, now);
+    if (tell) OnMainThread([this, due] { emit PassDue(due); });
+    if (now >= due) return;
+    tell = SleepUntil(due);
   }
 }
 
-void CListenerThread::SleepOneSecond() {
-  std::unique_lock lock(stopMutex);
-  stopSignal.wait_for(lock, std::chrono::seconds(1), [this] { return isInterruptionRequested(); });
+bool CListenerThread::SleepUntil(Clock::time_point due) {
+  ++waits;
+  std::unique_lock lock(wakeMutex);
+  const bool early =
+      wakeSignal.wait_until(lock, due, [this] { return woken || isInterruptionRequested(); });
+  woken = false;
+  return early;
 }
 
 void CListenerThread::UpdatePost(PostSerial serial, const std::optional<SPostEventInfo>& event) {
@@ -176,8 +194,4 @@ void CListenerThread::ShowEvents() {
     emit HintWanted(event.url, EventText(event), event.serial, clickable, event.kind);
   }
   events.clear();
-}
-
-void CListenerThread::ShowCountdown(int32_t seconds) {
-  emit CountdownChanged(CountdownText(seconds));
 }

@@ -1,6 +1,7 @@
 // A tray program runs all day beside everything else: once nothing moves on screen none of its
-// timers may be armed, so the process sleeps until the listener's once-a-second countdown (a wait
-// on its own thread), and it carries no window the user has not opened.
+// timers may be armed (the countdown field's among them, while the window is hidden), so the
+// process sleeps until the listener's next pass, and it carries no window the user has not
+// opened.
 #include <QApplication>
 #include <QTimer>
 

@@ -25,6 +25,13 @@ struct Hint {
   int picture;
 };
 
+using Clock = CListenerThread::Clock;
+
+// When the next pass is due, and when that was told.
+struct Told {
+  Clock::time_point due, at;
+};
+
 // The main window's side of the hand-overs, recorded; posts.dat is saved for real.
 class RecordingHost final {
  public:
@@ -43,15 +50,16 @@ class RecordingHost final {
                             std::optional<PostSerial> post, bool clickable, int picture) {
                        hints.push_back({url, Cp1251ToUtf8(text), post, clickable, picture});
                      });
-    QObject::connect(&listener, &CListenerThread::CountdownChanged,
-                     [this](const std::string& text) { countdowns.push_back(Cp1251ToUtf8(text)); });
+    QObject::connect(&listener, &CListenerThread::PassDue, [this](Clock::time_point due) {
+      dues.push_back({due, Clock::now()});
+    });
   }
 
   WatchState watch;
   std::vector<uint32_t> refreshed, markedUnviewed;
   int trayUpdates = 0, saves = 0;
   std::vector<Hint> hints;
-  std::vector<std::string> countdowns;
+  std::vector<Told> dues;
 };
 
 class ListenerTest : public testing::Test {
@@ -99,9 +107,10 @@ class ListenerTest : public testing::Test {
     listener.reset();
   }
 
-  // Runs the main thread's events until the listener has finished `passes` passes.
+  // Runs the main thread's events until the listener has finished `passes` passes (told the due
+  // time that many times: once a pass when nothing wakes it between passes).
   bool WaitForPasses(size_t passes, int seconds = 10) {
-    return QTest::qWaitFor([&] { return host.countdowns.size() >= passes; }, seconds * 1000);
+    return QTest::qWaitFor([&] { return host.dues.size() >= passes; }, seconds * 1000);
   }
 
   SPostInfo Saved(size_t index) {
@@ -144,7 +153,8 @@ TEST_F(ListenerTest, NewRepliesAreRecordedSavedAndAnnounced) {
   EXPECT_EQ(+saved.lastViewed, 10);
   EXPECT_EQ(+saved.unviewed, 1);
   EXPECT_GT(+saved.lastRequest, 40000.0);
-  EXPECT_EQ(host.countdowns.front(), ">>>>>>>Проверка>>>>>>>>") << "interval 1 counts to 0";
+  EXPECT_LE(host.dues.front().due - host.dues.front().at, std::chrono::seconds(1))
+      << "interval 1: the next pass a second after this one";
 }
 
 TEST_F(ListenerTest, FewerRepliesOpenThePageOfTheLastOne) {
@@ -180,7 +190,7 @@ TEST_F(ListenerTest, AGoneTopicIsReportedOnceAndCountedFromItsPositionWhenBack) 
 
   WriteTopics("123\t5\tТема\n");
   ASSERT_TRUE(QTest::qWaitFor([&] { return Saved(0).replies == 5; }, 10000));
-  ASSERT_TRUE(WaitForPasses(host.countdowns.size() + 1)) << "the pass of the return has ended";
+  ASSERT_TRUE(WaitForPasses(host.dues.size() + 1)) << "the pass of the return has ended";
   EXPECT_EQ(host.hints.size(), 1u) << "back with the count it had: nothing to tell";
 
   WriteTopics("123\t7\tТема\n");
@@ -251,9 +261,9 @@ TEST_F(ListenerTest, AnEmptyListStillCountsDown) {
   Start();
   ASSERT_TRUE(WaitForPasses(3));
   Stop();
-  EXPECT_EQ(host.countdowns[0], "Проверка через 2 c");
-  EXPECT_EQ(host.countdowns[1], "Проверка через 1 c");
-  EXPECT_EQ(host.countdowns[2], ">>>>>>>Проверка>>>>>>>>");
+  for (size_t i = 1; i < 3; ++i) {
+    EXPECT_GE(host.dues[i].due - host.dues[i - 1].due, std::chrono::seconds(3)) << "pass " << i;
+  }
   EXPECT_EQ(checker->RequestCount(), 0u);
 }
 
@@ -267,19 +277,22 @@ TEST_F(ListenerTest, CheckNowEndsTheCountdown) {
     std::lock_guard lock(host.watch.PostsLock);
     host.watch.CheckNow = true;
   }
+  listener->Wake();
   ASSERT_TRUE(QTest::qWaitFor([&] { return checker->RequestCount() == 2; }, 5000));
   EXPECT_FALSE(host.watch.CheckNow) << "the listener clears the flag";
+  EXPECT_LE(host.dues[1].due, host.dues[1].at) << "the field shows the check at once";
 }
 
 TEST_F(ListenerTest, ALoweredIntervalEndsTheRunningCountdown) {
   host.watch.Setup.interval = 300;
   AddPost(123, 12);
   Start();
-  ASSERT_TRUE(WaitForPasses(2));
+  ASSERT_TRUE(WaitForPasses(1));
   {
     std::lock_guard lock(host.watch.PostsLock);
     host.watch.Setup.interval = 1;
   }
+  listener->Wake();
   ASSERT_TRUE(QTest::qWaitFor([&] { return checker->RequestCount() == 2; }, 5000));
 }
 
@@ -296,7 +309,7 @@ TEST_F(ListenerTest, StopAbortsARequestThatNeverEnds) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return requested.load(); }, 5000));
   Stop();  // returns: a hang here would end the test by its time limit
   EXPECT_EQ(host.saves, 0);
-  EXPECT_EQ(host.countdowns.size(), 1u) << "the rest of the pass, then one countdown step";
+  EXPECT_TRUE(host.dues.empty()) << "the rest of the pass, and no wait after it";
 }
 
 // A checker that answers 99 only once released, so that a test can act while a request is in
@@ -377,4 +390,23 @@ TEST_F(ListenerTest, ABusyMainThreadHoldsUpNoPass) {
   EXPECT_EQ(host.refreshed, std::vector<uint32_t>{1});
   EXPECT_EQ(host.saves, 1);
   EXPECT_EQ(+Saved(0).replies, 5);
+}
+
+// A program in the tray all day: between two passes its listener sleeps once, until the next.
+TEST_F(ListenerTest, AQuietListenerSleepsOnceBetweenPasses) {
+  host.watch.Setup.interval = 300;
+  AddPost(123, 12);
+  Start();
+  ASSERT_TRUE(WaitForPasses(1));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return listener->WaitCount() == 1; }, 5000));
+  QTest::qWait(2500);  // long enough for any once-a-second step to show
+  EXPECT_EQ(listener->WaitCount(), 1);
+  EXPECT_EQ(host.dues.size(), 1u);
+
+  // A window shown again: the due time is told afresh, and no pass comes before it.
+  listener->Wake();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return host.dues.size() == 2; }, 2000));
+  EXPECT_EQ(host.dues[1].due, host.dues[0].due);
+  EXPECT_EQ(listener->WaitCount(), 2);
+  EXPECT_EQ(checker->RequestCount(), 1u);
 }
