@@ -278,7 +278,9 @@ TEST_F(ListenerTest, CheckNowEndsTheCountdown) {
     host.watch.CheckNow = true;
   }
   listener->Wake();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return checker->RequestCount() == 2; }, 5000));
+  // The due time is told before the request, but reaches this thread as a queued call.
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return checker->RequestCount() == 2 && host.dues.size() >= 2; }, 5000));
   EXPECT_FALSE(host.watch.CheckNow) << "the listener clears the flag";
   EXPECT_LE(host.dues[1].due, host.dues[1].at) << "the field shows the check at once";
 }
@@ -407,6 +409,8 @@ TEST_F(ListenerTest, AQuietListenerSleepsOnceBetweenPasses) {
   listener->Wake();
   ASSERT_TRUE(QTest::qWaitFor([&] { return host.dues.size() == 2; }, 2000));
   EXPECT_EQ(host.dues[1].due, host.dues[0].due);
+  // The listener tells the due time, then goes back to sleep.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return listener->WaitCount() >= 2; }, 2000));
   EXPECT_EQ(listener->WaitCount(), 2);
   EXPECT_EQ(checker->RequestCount(), 1u);
 }
