@@ -25,6 +25,7 @@
 
 #include "checker/bridge_server.h"
 #include "checker/engine_fetch.h"
+#include "checker/engines/engine_list.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ int main(int argc, char** argv) {
   FakeDiscourse engine;
   BridgeServer bridge(
       CheckerOptions{}, [](const std::string& url) { return FetchFromEngine(url, FetchLimits{}); },
-      BridgeOptions{Engine::kDiscourse, engine.Forum(), kCacheSeconds, 1, 20});
+      BridgeOptions{EngineByName("discourse"), {engine.Forum()}, kCacheSeconds, 1, 20});
   bridge.Start();
   httplib::Client client(bridge.BaseUrl());
   client.set_read_timeout(seconds(70));

@@ -85,13 +85,11 @@ void BridgeServer::AnswerForum(const httplib::Request& request, httplib::Respons
     return;
   }
   std::string slug;
-  // Only NodeBB names its pages by the topic's data; without it, NodeBB's own redirect from the
-  // id finds the page, so a click never waits for the engine.
-  if (bridge.engine == Engine::kNodeBB) {
-    if (const auto known = topics_.Known(*id); known && known->kind == TopicKind::kFound) {
-      slug = known->facts.slug;
-    }
+  // Engines that name their pages by the topic's data find the page from the id alone too, by a
+  // redirect of their own, so a click never waits for the engine.
+  if (const auto known = topics_.Known(*id); known && known->kind == TopicKind::kFound) {
+    slug = known->facts.slug;
   }
   const int64_t post = PostAfter(request.get_param_value(options_.startVar));
-  response.set_redirect(TopicPageUrl(bridge.engine, bridge.forum, *id, slug, post), 302);
+  response.set_redirect(TopicPageUrl(*bridge.engine, bridge.site, *id, slug, post), 302);
 }

@@ -7,7 +7,7 @@
 #include <charconv>
 #include <memory>
 
-#include "checker/ascii_lowered.h"
+#include "checker/engines/ascii_lowered.h"
 #include "text/version.h"
 
 namespace {

@@ -9,15 +9,7 @@
 #include <string>
 #include <string_view>
 
-struct EngineReply {
-  long status = 0;
-  std::string body;
-  std::optional<int> retryAfterSeconds;  // from a Retry-After header
-  std::string contentType;
-  bool challenge = false;  // a bot shield's page in place of the engine's answer
-  std::string poweredBy;   // X-Powered-By: NodeBB names itself on every answer
-  std::string location;    // where a redirect leads, as an absolute address
-};
+#include "checker/engines/engine_reply.h"
 
 struct FetchLimits {
   int timeoutSeconds = 20;

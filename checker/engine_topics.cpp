@@ -166,7 +166,7 @@ void EngineTopics::Run() {
 }
 
 TopicAnswer EngineTopics::Ask(Lock& guard, uint32_t id) {
-  std::string url = TopicDataUrl(options_.engine, options_.forum, id);
+  std::string url = TopicDataUrl(*options_.engine, options_.site, id);
   for (int hop = 0; hop <= kMaxRedirects; ++hop) {
     if (!TakeSlot(guard)) return Failure("stopping", 503, 1);
     guard.unlock();
@@ -187,13 +187,13 @@ TopicAnswer EngineTopics::Ask(Lock& guard, uint32_t id) {
       if (retryAfter > 0) pacer_.HoldOff(Clock::now(), seconds(retryAfter));
     }
     if (IsRedirect(reply.status)) {
-      if (!WithinForum(options_.forum, reply.location)) {
+      if (!WithinForum(options_.site.forum, reply.location)) {
         return Failure("redirect away from the forum: " + reply.location, 502, 0);
       }
       url = reply.location;
       continue;
     }
-    TopicAnswer answer{ReadTopicReply(options_.engine, reply)};
+    TopicAnswer answer{ReadTopicReply(*options_.engine, reply)};
     if (answer.state.kind == TopicKind::kFailed && retryAfter > 0) {
       answer.failureStatus = 503;
       answer.retryAfterSeconds = retryAfter;

@@ -12,12 +12,12 @@
 #include <thread>
 
 #include "checker/engine_fetch.h"
-#include "checker/forum_engine.h"
+#include "checker/engines/forum_engine.h"
 #include "checker/request_pacer.h"
 
 struct BridgeOptions {
-  Engine engine = Engine::kDiscourse;
-  std::string forum;  // as ReadForumAddress gives it
+  const ForumEngine* engine = nullptr;
+  ForumSite site;
   int cacheSeconds = 60;
   double requestsPerSecond = 1;
   int timeoutSeconds = 20;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "checker/ascii_lowered.h"
+#include "checker/engines/ascii_lowered.h"
 #include "text/whole_number.h"
 
 namespace {

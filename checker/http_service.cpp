@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "checker/ascii_lowered.h"
+#include "checker/engines/ascii_lowered.h"
 #include "checker/guarded_server.h"
 
 namespace {

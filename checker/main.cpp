@@ -18,32 +18,37 @@
 #include "checker/bridge_server.h"
 #include "checker/checker_server.h"
 #include "checker/demo_folder.h"
+#include "checker/engines/engine_list.h"
 #include "checker/forum_address.h"
 #include "text/version.h"
 #include "text/whole_number.h"
 
 namespace {
 
-constexpr char kUsage[] =
-    "usage: temoscope-checker --topics FILE [options]\n"
-    "       temoscope-checker --engine ENGINE --forum URL [options]\n"
-    "  --topics FILE        topics, one a line: id<TAB>replies<TAB>title (UTF-8)\n"
-    "  --engine ENGINE      discourse, flarum, nodebb or phpbb: ask that forum instead\n"
-    "  --forum URL          the forum's http or https address\n"
-    "  --cache SECONDS      keep each topic's answer this long (60)\n"
-    "  --rate N             at most N requests a second to the forum (1)\n"
-    "  --timeout SECONDS    give up on a forum request after this long (20)\n"
-    "  --host HOST          address to listen on (127.0.0.1)\n"
-    "  --port N             port, 0 for any free one (0)\n"
-    "  --simulate SECONDS   every SECONDS some topic changes, in memory only\n"
-    "  --log                one line per request on stderr\n"
-    "  --write-demo DIR     write setup.dat and posts.dat for this server into DIR\n"
-    "  --write-setup DIR    write setup.dat for a server on --port into DIR and end; other\n"
-    "                       settings of a setup.dat already there are kept\n"
-    "  --help, --version    print this text or the version and end\n"
-    "  --checker-path P --post-var V --name-key K --replies-key K\n"
-    "  --forum-path P --topic-var V --forum-var V --start-var V --session-var V\n"
-    "                       the names the checker and the forum pages answer to\n";
+// The engines' names come from their list.
+std::string Usage() {
+  return "usage: temoscope-checker --topics FILE [options]\n"
+         "       temoscope-checker --engine ENGINE --forum URL [options]\n"
+         "  --topics FILE        topics, one a line: id<TAB>replies<TAB>title (UTF-8)\n"
+         "  --engine ENGINE      ask that forum instead: " +
+         EngineNames() +
+         "\n"
+         "  --forum URL          the forum's http or https address\n"
+         "  --cache SECONDS      keep each topic's answer this long (60)\n"
+         "  --rate N             at most N requests a second to the forum (1)\n"
+         "  --timeout SECONDS    give up on a forum request after this long (20)\n"
+         "  --host HOST          address to listen on (127.0.0.1)\n"
+         "  --port N             port, 0 for any free one (0)\n"
+         "  --simulate SECONDS   every SECONDS some topic changes, in memory only\n"
+         "  --log                one line per request on stderr\n"
+         "  --write-demo DIR     write setup.dat and posts.dat for this server into DIR\n"
+         "  --write-setup DIR    write setup.dat for a server on --port into DIR and end; other\n"
+         "                       settings of a setup.dat already there are kept\n"
+         "  --help, --version    print this text or the version and end\n"
+         "  --checker-path P --post-var V --name-key K --replies-key K\n"
+         "  --forum-path P --topic-var V --forum-var V --start-var V --session-var V\n"
+         "                       the names the checker and the forum pages answer to\n";
+}
 
 struct Command {
   CheckerOptions options;
@@ -109,12 +114,13 @@ std::optional<Command> ReadCommand(int argc, char** argv) {
 // The engine, the forum and the pace of a bridge; a message saying what is wrong otherwise.
 std::string ReadBridge(Command& command) {
   BridgeOptions& bridge = command.bridge;
-  const auto engine = EngineByName(command.engine);
-  if (!engine) return "unknown engine \"" + command.engine + "\"";
-  bridge.engine = *engine;
+  bridge.engine = EngineByName(command.engine);
+  if (!bridge.engine) {
+    return "unknown engine \"" + command.engine + "\"; the engines: " + EngineNames();
+  }
   const auto forum = ReadForumAddress(command.forum);
   if (!forum) return "the forum address must be an http or https address: " + command.forum;
-  bridge.forum = *forum;
+  bridge.site.forum = *forum;
   const std::optional<double> rate = ReadDecimal<double>(command.rate);
   if (!rate || !(*rate > 0 && *rate <= 1000)) {
     return "the rate must be a number of requests a second above 0, at most 1000";
@@ -199,11 +205,11 @@ void RunBridge(const Command& command, const sigset_t& stopSignals) {
 int main(int argc, char** argv) {
   auto command = ReadCommand(argc, argv);
   if (!command) {
-    std::cerr << kUsage;
+    std::cerr << Usage();
     return 2;
   }
   if (command->info == "--help") {
-    std::cout << kUsage;
+    std::cout << Usage();
     return 0;
   }
   if (command->info == "--version") {

@@ -21,7 +21,7 @@ constexpr char kTitle1[] =
 constexpr char kTitle2[] = "Q&A <b>bold</b> \x97 \xF2\xE5\xF1\xF2";
 
 struct EngineCase {
-  Engine engine;
+  const ForumEngine* engine;
   std::string name;
   std::string dataPrefix;  // the topic's data is at prefix + id + suffix
   std::string dataSuffix;
@@ -37,22 +37,22 @@ void PrintTo(const EngineCase& engine, std::ostream* out) {
 }
 
 const EngineCase kEngines[] = {
-    {Engine::kDiscourse, "discourse", "/t/", ".json", ".json",
+    {EngineByName("discourse"), "discourse", "/t/", ".json", ".json",
      Status(404, R"({"errors":["The requested URL or resource could not be found."],)"
                  R"("error_type":"not_found"})"),
      Status(403, R"({"errors":["You are not permitted to view the requested resource."],)"
                  R"("error_type":"invalid_access"})"),
      "/t/1/4", "/t/2/1"},
-    {Engine::kFlarum, "flarum", "/api/discussions/", "", ".json",
+    {EngineByName("flarum"), "flarum", "/api/discussions/", "", ".json",
      Status(404, R"({"errors":[{"status":"404","code":"route_not_found"}]})"),
      Status(404, R"({"errors":[{"status":"404","code":"not_found"}]})"), "/d/1/4", "/d/2/1"},
-    {Engine::kNodeBB, "nodebb", "/api/topic/", "", ".json",
+    {EngineByName("nodebb"), "nodebb", "/api/topic/", "", ".json",
      Status(404, R"({"path":"/topic/3","loggedIn":false,"title":"[[global:404.title]]"})"),
      Status(401, R"("not-authorized")"),
      "/topic/1/%D0%BA%D0%B0%D0%BA-%D0%BF%D0%BE%D0%B4%D0%BA%D0%BB%D1%8E%D1%87%D0%B8%D1%82%D1%8C-"
      "%D1%81%D0%BE%D0%BA%D0%B5%D1%82/4",
      "/topic/2/q-a-bold-%D1%82%D0%B5%D1%81%D1%82/1"},
-    {Engine::kPhpBB, "phpbb", "/viewtopic.php?t=", "", ".html",
+    {EngineByName("phpbb"), "phpbb", "/viewtopic.php?t=", "", ".html",
      Status(404, Fixture("phpbb-no-topic.html")), Status(200, Fixture("phpbb-login.html")),
      "/viewtopic.php?t=1&start=3", "/viewtopic.php?t=2&start=0"},
 };

@@ -60,7 +60,7 @@ class BadEngineAnswerTest : public testing::TestWithParam<BadAnswer> {};
 TEST_P(BadEngineAnswerTest, IsAFailureOrReadSafely) {
   FakeEngine engine;
   engine.Set("/t/1.json", GetParam().reply);
-  TestBridge bridge(Engine::kDiscourse, engine.Forum());
+  TestBridge bridge(EngineByName("discourse"), engine.Forum());
   EXPECT_EQ(bridge.Both(1), GetParam().answers);
 }
 
@@ -91,12 +91,12 @@ TEST(BadEngineAnswer, PagesInFrontOfTheForumAreOutagesForEveryEngine) {
       {"PhpbbMessageBehindAChallenge", Page(403, "phpbb-no-topic.html", challenge), "502|502"},
   };
   const struct {
-    Engine engine;
+    const ForumEngine* engine;
     std::string data;
-  } engines[] = {{Engine::kDiscourse, "/t/1.json"},
-                 {Engine::kFlarum, "/api/discussions/1"},
-                 {Engine::kNodeBB, "/api/topic/1"},
-                 {Engine::kPhpBB, "/viewtopic.php?t=1"}};
+  } engines[] = {{EngineByName("discourse"), "/t/1.json"},
+                 {EngineByName("flarum"), "/api/discussions/1"},
+                 {EngineByName("nodebb"), "/api/topic/1"},
+                 {EngineByName("phpbb"), "/viewtopic.php?t=1"}};
   for (const auto& engine : engines) {
     for (const auto& c : cases) {
       FakeEngine forum;
@@ -112,7 +112,7 @@ TEST(BadEngineAnswer, ARedirectLoopIsAFailure) {
   FakeReply loop = Status(302, "");
   loop.headers["Location"] = engine.Forum() + "/t/1.json";
   engine.Set("/t/1.json", loop);
-  TestBridge bridge(Engine::kDiscourse, engine.Forum());
+  TestBridge bridge(EngineByName("discourse"), engine.Forum());
   EXPECT_EQ(bridge.Count(1)->status, 502);
 }
 
@@ -121,7 +121,7 @@ TEST(BadEngineAnswer, ARedirectToAnotherSchemeIsNotFollowed) {
   FakeReply away = Status(301, "");
   away.headers["Location"] = "file:///etc/passwd";
   engine.Set("/t/1.json", away);
-  TestBridge bridge(Engine::kDiscourse, engine.Forum());
+  TestBridge bridge(EngineByName("discourse"), engine.Forum());
   EXPECT_EQ(bridge.Count(1)->status, 502);
 }
 
@@ -130,7 +130,7 @@ TEST(BadEngineAnswer, NodebbSlugCannotLeaveTheTopicsPath) {
   engine.Set("/api/topic/1", Json(R"({"title":"T","postcount":"2","slug":"1/../../admin?x=1#y"})"));
   engine.Set("/api/topic/2", Json(R"({"title":"T","postcount":"2","slug":"9/other-topic"})"));
   engine.Set("/api/topic/3", Json(R"({"title":"T","postcount":"2","slug":"3/%2e%2E/./.%2e/x.y"})"));
-  TestBridge bridge(Engine::kNodeBB, engine.Forum());
+  TestBridge bridge(EngineByName("nodebb"), engine.Forum());
   for (const int id : {1, 2, 3}) bridge.Both(id);
   EXPECT_EQ(bridge.SentLocation("/forums/index.php?t=1&st=1"),
             engine.Forum() + "/topic/1/admin%3Fx%3D1%23y/2");
@@ -145,7 +145,7 @@ TEST(BadEngineAnswer, ANodebbClickIsAnsweredAtOnceWhileTheEngineHangs) {
   FakeReply hang;
   hang.way = FakeReply::Way::kHang;
   engine.Set("/api/topic/5", hang);
-  TestBridge bridge(Engine::kNodeBB, engine.Forum());
+  TestBridge bridge(EngineByName("nodebb"), engine.Forum());
   EXPECT_EQ(bridge.SentLocation("/forums/index.php?t=5&st=3"), engine.Forum() + "/topic/5/topic/4");
   EXPECT_EQ(bridge.Count(5)->status, 502);
   EXPECT_EQ(bridge.SentLocation("/forums/index.php?t=5"), engine.Forum() + "/topic/5/topic/1");

@@ -44,7 +44,7 @@ class BridgeServiceTest : public testing::Test {
  protected:
   BridgeServiceTest() { engine.Set("/t/1.json", Status(200, R"({"title":"T","posts_count":3})")); }
   FakeEngine engine;
-  TestBridge bridge{Engine::kDiscourse, engine.Forum()};
+  TestBridge bridge{EngineByName("discourse"), engine.Forum()};
 };
 
 // A web page may reach 127.0.0.1 under a name of its own; the bridge answers only to loopback.

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "checker/engines/engine_list.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -82,7 +84,8 @@ class Engine {
 class EngineTopicsTest : public testing::Test {
  protected:
   std::unique_ptr<EngineTopics> Topics(int cacheSeconds, double perSecond, int firstAnswer = 15) {
-    BridgeOptions options{::Engine::kDiscourse, kForum, cacheSeconds, perSecond, 20, firstAnswer};
+    BridgeOptions options{
+        EngineByName("discourse"), {kForum}, cacheSeconds, perSecond, 20, firstAnswer};
     return std::make_unique<EngineTopics>(
         options, [this](const std::string& url) { return engine.Fetch(url); });
   }
@@ -202,7 +205,7 @@ TEST_F(EngineTopicsTest, RetryAfterHoldsTheEngineOffOnlyWhenItSaysTooBusy) {
   for (const auto& c : cases) {
     Engine fresh;
     auto topics = std::make_unique<EngineTopics>(
-        BridgeOptions{::Engine::kDiscourse, kForum, 0, 1000, 20, 15},
+        BridgeOptions{EngineByName("discourse"), {kForum}, 0, 1000, 20, 15},
         [&fresh](const std::string& url) { return fresh.Fetch(url); });
     EngineReply reply = c.status == 200 ? Topic(3) : Answer(c.status, "{}");
     reply.retryAfterSeconds = 3600;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "checker/bridge_server.h"
+#include "checker/engines/engine_list.h"
 #include "listener/local_servers.h"
 
 struct FakeReply {
@@ -49,7 +50,7 @@ std::string Fixture(const std::string& name);
 // The bridge to one engine, with no answer kept, no pacing to speak of and a one-second
 // timeout, and a client asking it as the program does.
 struct TestBridge {
-  TestBridge(Engine engine, const std::string& forum);
+  TestBridge(const ForumEngine* engine, const std::string& forum);
   httplib::Result Title(int id);
   httplib::Result Count(int id);
   // The answers to both questions for `id`, as "200:body|200:body"; a failure shows its status

@@ -1,11 +1,10 @@
 // Forum addresses and engine answers, read without a server.
-#include "checker/forum_engine.h"
-
 #include <gtest/gtest.h>
 
+#include "checker/engines/engine_list.h"
+#include "checker/engines/html_reading.h"
 #include "checker/fake_engine.h"
 #include "checker/forum_address.h"
-#include "checker/html_reading.h"
 #include "text/cp1251.h"
 
 namespace {
@@ -72,91 +71,91 @@ TEST(ReadTopicReply, GoneOnlyOnTheEnginesOwnWord) {
   const std::string flarumGone = R"({"errors":[{"status":"404","code":"not_found"}]})";
   const std::string nodebbGone = R"({"path":"/topic/999","title":"[[global:404.title]]"})";
   const struct {
-    Engine engine;
+    const ForumEngine* engine;
     long status;
     std::string body;
     TopicKind kind;
   } cases[] = {
-      {Engine::kDiscourse, 404, discourseGone, TopicKind::kMissing},
-      {Engine::kDiscourse, 410, discourseGone, TopicKind::kMissing},
-      {Engine::kDiscourse, 404, Fixture("proxy-404.html"), TopicKind::kFailed},
-      {Engine::kDiscourse, 403, Fixture("challenge.html"), TopicKind::kFailed},
-      {Engine::kDiscourse, 404, flarumGone, TopicKind::kFailed},
-      {Engine::kDiscourse, 500, discourseGone, TopicKind::kFailed},
-      {Engine::kFlarum, 404, flarumGone, TopicKind::kMissing},
-      {Engine::kFlarum, 401, Fixture("login-wall.html"), TopicKind::kFailed},
-      {Engine::kFlarum, 404, R"({"message":"Not Found"})", TopicKind::kFailed},
-      {Engine::kNodeBB, 404, nodebbGone, TopicKind::kMissing},
-      {Engine::kNodeBB, 401, R"("not-authorized")", TopicKind::kMissing},
-      {Engine::kNodeBB, 401, "not-authorized", TopicKind::kFailed},
-      {Engine::kNodeBB, 404, Fixture("proxy-404.html"), TopicKind::kFailed},
-      {Engine::kNodeBB, 200, Fixture("captive-portal.html"), TopicKind::kFailed},
-      {Engine::kPhpBB, 404, Fixture("phpbb-no-topic.html"), TopicKind::kMissing},
-      {Engine::kPhpBB, 200, Fixture("phpbb-no-topic.html"), TopicKind::kMissing},
-      {Engine::kPhpBB, 200, Fixture("phpbb-login.html"), TopicKind::kMissing},
-      {Engine::kPhpBB, 403, Fixture("login-wall.html"), TopicKind::kFailed},
-      {Engine::kPhpBB, 404, Fixture("proxy-404.html"), TopicKind::kFailed},
-      {Engine::kPhpBB, 200, Fixture("captive-portal.html"), TopicKind::kFailed},
-      {Engine::kPhpBB, 502, Fixture("phpbb-no-topic.html"), TopicKind::kFailed},
+      {EngineByName("discourse"), 404, discourseGone, TopicKind::kMissing},
+      {EngineByName("discourse"), 410, discourseGone, TopicKind::kMissing},
+      {EngineByName("discourse"), 404, Fixture("proxy-404.html"), TopicKind::kFailed},
+      {EngineByName("discourse"), 403, Fixture("challenge.html"), TopicKind::kFailed},
+      {EngineByName("discourse"), 404, flarumGone, TopicKind::kFailed},
+      {EngineByName("discourse"), 500, discourseGone, TopicKind::kFailed},
+      {EngineByName("flarum"), 404, flarumGone, TopicKind::kMissing},
+      {EngineByName("flarum"), 401, Fixture("login-wall.html"), TopicKind::kFailed},
+      {EngineByName("flarum"), 404, R"({"message":"Not Found"})", TopicKind::kFailed},
+      {EngineByName("nodebb"), 404, nodebbGone, TopicKind::kMissing},
+      {EngineByName("nodebb"), 401, R"("not-authorized")", TopicKind::kMissing},
+      {EngineByName("nodebb"), 401, "not-authorized", TopicKind::kFailed},
+      {EngineByName("nodebb"), 404, Fixture("proxy-404.html"), TopicKind::kFailed},
+      {EngineByName("nodebb"), 200, Fixture("captive-portal.html"), TopicKind::kFailed},
+      {EngineByName("phpbb"), 404, Fixture("phpbb-no-topic.html"), TopicKind::kMissing},
+      {EngineByName("phpbb"), 200, Fixture("phpbb-no-topic.html"), TopicKind::kMissing},
+      {EngineByName("phpbb"), 200, Fixture("phpbb-login.html"), TopicKind::kMissing},
+      {EngineByName("phpbb"), 403, Fixture("login-wall.html"), TopicKind::kFailed},
+      {EngineByName("phpbb"), 404, Fixture("proxy-404.html"), TopicKind::kFailed},
+      {EngineByName("phpbb"), 200, Fixture("captive-portal.html"), TopicKind::kFailed},
+      {EngineByName("phpbb"), 502, Fixture("phpbb-no-topic.html"), TopicKind::kFailed},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ReadTopicReply(c.engine, Reply(c.status, c.body)).kind, c.kind)
-        << static_cast<int>(c.engine) << " " << c.status << " " << c.body.substr(0, 60);
+    EXPECT_EQ(ReadTopicReply(*c.engine, Reply(c.status, c.body)).kind, c.kind)
+        << c.engine->name << " " << c.status << " " << c.body.substr(0, 60);
   }
 }
 
 // NodeBB 1.4 answers a missing topic with a bare "Not Found", and names itself in a header.
 TEST(ReadTopicReply, NodebbsBareNotFoundIsGoneOnlyWithItsName) {
   EngineReply reply = Reply(404, "Not Found", "text/plain; charset=utf-8");
-  EXPECT_EQ(ReadTopicReply(Engine::kNodeBB, reply).kind, TopicKind::kFailed);
+  EXPECT_EQ(ReadTopicReply(*EngineByName("nodebb"), reply).kind, TopicKind::kFailed);
   reply.poweredBy = "NodeBB";
-  EXPECT_EQ(ReadTopicReply(Engine::kNodeBB, reply).kind, TopicKind::kMissing);
+  EXPECT_EQ(ReadTopicReply(*EngineByName("nodebb"), reply).kind, TopicKind::kMissing);
   reply.status = 502;
-  EXPECT_EQ(ReadTopicReply(Engine::kNodeBB, reply).kind, TopicKind::kFailed);
+  EXPECT_EQ(ReadTopicReply(*EngineByName("nodebb"), reply).kind, TopicKind::kFailed);
 }
 
 TEST(ReadTopicReply, ABotShieldsAnswerIsNeverGone) {
   EngineReply reply = Reply(404, Fixture("phpbb-no-topic.html"));
   reply.challenge = true;
-  EXPECT_EQ(ReadTopicReply(Engine::kPhpBB, reply).kind, TopicKind::kFailed);
+  EXPECT_EQ(ReadTopicReply(*EngineByName("phpbb"), reply).kind, TopicKind::kFailed);
 }
 
 TEST(ReadTopicReply, SmallReadings) {
   const struct {
     std::string name;
-    Engine engine;
+    const ForumEngine* engine;
     EngineReply reply;
     std::optional<std::string> title;  // none: no answer
     int32_t replies;
   } cases[] = {
-      {"LoneSurrogateInAPost", Engine::kDiscourse,
+      {"LoneSurrogateInAPost", EngineByName("discourse"),
        Reply(
            200,
            R"({"title":"T\ud83d","posts_count":3,"post_stream":{"posts":[{"cooked":"\udc00 \ud83d\ude00"}]}})"),
        "T\xEF\xBF\xBD", 2},
-      {"EscapedBackslashBeforeU", Engine::kDiscourse,
+      {"EscapedBackslashBeforeU", EngineByName("discourse"),
        Reply(200, R"({"title":"a\\ud83d","posts_count":1})"), "a\\ud83d", 0},
-      {"BlankTitle", Engine::kDiscourse, Reply(200, R"({"title":"  \t ","posts_count":3})"),
+      {"BlankTitle", EngineByName("discourse"), Reply(200, R"({"title":"  \t ","posts_count":3})"),
        std::nullopt, 0},
-      {"BlankNodebbTitle", Engine::kNodeBB, Reply(200, R"({"title":"&#32; ","postcount":3})"),
-       std::nullopt, 0},
-      {"Windows1251Page", Engine::kPhpBB, Reply(200, Fixture("phpbb-cp1251.html")),
+      {"BlankNodebbTitle", EngineByName("nodebb"),
+       Reply(200, R"({"title":"&#32; ","postcount":3})"), std::nullopt, 0},
+      {"Windows1251Page", EngineByName("phpbb"), Reply(200, Fixture("phpbb-cp1251.html")),
        "Как подключить сокет", 1233},
-      {"Windows1251ByHeader", Engine::kPhpBB,
+      {"Windows1251ByHeader", EngineByName("phpbb"),
        Reply(200, Utf8ToCp1251(TopicPage("Тема", "10 posts")), "text/html; charset=windows-1251"),
        "Тема", 9},
-      {"GroupedBySpace", Engine::kPhpBB, Reply(200, TopicPage("Тема", "12 345 сообщений")), "Тема",
-       12344},
-      {"GroupedByNoBreakSpace", Engine::kPhpBB,
+      {"GroupedBySpace", EngineByName("phpbb"), Reply(200, TopicPage("Тема", "12 345 сообщений")),
+       "Тема", 12344},
+      {"GroupedByNoBreakSpace", EngineByName("phpbb"),
        Reply(200, TopicPage("Тема",
                             "2\xC2\xA0"
                             "001 posts")),
        "Тема", 2000},
-      {"NotAGroup", Engine::kPhpBB, Reply(200, TopicPage("Тема", "5 posts, 1234 views")), "Тема",
-       4},
+      {"NotAGroup", EngineByName("phpbb"), Reply(200, TopicPage("Тема", "5 posts, 1234 views")),
+       "Тема", 4},
   };
   for (const auto& c : cases) {
-    const TopicState state = ReadTopicReply(c.engine, c.reply);
+    const TopicState state = ReadTopicReply(*c.engine, c.reply);
     if (!c.title) {
       EXPECT_EQ(state.kind, TopicKind::kFailed) << c.name;
       continue;
@@ -176,10 +175,10 @@ TEST(ReadPhpbbPage, ReadsTheCountBeforeThePageLinks) {
     </div></div></body></html>)");
   ASSERT_TRUE(page && page->titleUtf8);
   EXPECT_EQ(*page->titleUtf8, "Long & busy");
-  EXPECT_EQ(
-      ReadTopicReply(Engine::kPhpBB, Reply(200, TopicPage("Long", "45 posts <ul><li>2</li></ul>")))
-          .facts.replies,
-      44);
+  EXPECT_EQ(ReadTopicReply(*EngineByName("phpbb"),
+                           Reply(200, TopicPage("Long", "45 posts <ul><li>2</li></ul>")))
+                .facts.replies,
+            44);
 }
 
 TEST(ReadPhpbbPage, APageWithoutTheTopicIsNoAnswer) {
@@ -188,7 +187,8 @@ TEST(ReadPhpbbPage, APageWithoutTheTopicIsNoAnswer) {
         "<h2 class=\"topic-title\"><a>Title</a></h2>",
         "<h2 class=\"forum-title\"><a>Forum</a></h2><div class=\"pagination\">5 posts</div>",
         "<h2 class=\"topic-title\"><a>T</a></h2><div class=\"pagination\">no number</div>"}) {
-    EXPECT_EQ(ReadTopicReply(Engine::kPhpBB, Reply(200, page)).kind, TopicKind::kFailed) << page;
+    EXPECT_EQ(ReadTopicReply(*EngineByName("phpbb"), Reply(200, page)).kind, TopicKind::kFailed)
+        << page;
   }
 }
 
@@ -228,14 +228,16 @@ TEST(ReadPhpbbPage, PagesBeyondTheParsersBoundsAreNotParsed) {
       {"AFewStrayEndTags", Repeated("<span>", 30) + Repeated("</x>", 1000), TopicKind::kFound},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ReadTopicReply(Engine::kPhpBB, Reply(200, c.before + topic)).kind, c.kind) << c.name;
+    EXPECT_EQ(ReadTopicReply(*EngineByName("phpbb"), Reply(200, c.before + topic)).kind, c.kind)
+        << c.name;
   }
   // 250 formatting elements that the parser makes again in each of 2,000 blocks: 26 kB of page,
   // half a million elements.
   std::string reopened = "<div>";
   for (int i = 0; i < 250; ++i) reopened += "<b id=" + std::to_string(i) + ">";
   reopened += "</div>" + Repeated("<div>x</div>", 2000);
-  EXPECT_EQ(ReadTopicReply(Engine::kPhpBB, Reply(200, topic + reopened)).kind, TopicKind::kFailed);
+  EXPECT_EQ(ReadTopicReply(*EngineByName("phpbb"), Reply(200, topic + reopened)).kind,
+            TopicKind::kFailed);
   EXPECT_FALSE(HtmlText(Repeated("<b>", 100000) + "x"));
   EXPECT_FALSE(HtmlText(Repeated("<b></i>", 30000) + "x"));
   EXPECT_EQ(HtmlText("Q&amp;A &lt;b&gt;"), "Q&A <b>");
@@ -246,9 +248,11 @@ TEST(ReadTopicReply, JsonNestedBeyondAnyEnginesIsNoAnswer) {
     return R"({"title":"T","posts_count":2,"post_stream":)" + Repeated("[", depth) +
            Repeated("]", depth) + "}";
   };
-  EXPECT_EQ(ReadTopicReply(Engine::kDiscourse, Reply(200, nested(20))).kind, TopicKind::kFound);
-  EXPECT_EQ(ReadTopicReply(Engine::kDiscourse, Reply(200, nested(100))).kind, TopicKind::kFailed);
-  EXPECT_EQ(ReadTopicReply(Engine::kDiscourse, Reply(200, nested(1000000))).kind,
+  EXPECT_EQ(ReadTopicReply(*EngineByName("discourse"), Reply(200, nested(20))).kind,
+            TopicKind::kFound);
+  EXPECT_EQ(ReadTopicReply(*EngineByName("discourse"), Reply(200, nested(100))).kind,
+            TopicKind::kFailed);
+  EXPECT_EQ(ReadTopicReply(*EngineByName("discourse"), Reply(200, nested(1000000))).kind,
             TopicKind::kFailed);
 }
 

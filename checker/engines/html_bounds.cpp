@@ -1,4 +1,4 @@
-#include "checker/html_bounds.h"
+#include "checker/engines/html_bounds.h"
 
 #include <algorithm>
 #include <cctype>

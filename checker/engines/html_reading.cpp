@@ -1,4 +1,4 @@
-#include "checker/html_reading.h"
+#include "checker/engines/html_reading.h"
 
 #include <gumbo.h>
 
@@ -12,8 +12,8 @@
 #include <sstream>
 #include <vector>
 
-#include "checker/ascii_lowered.h"
-#include "checker/html_bounds.h"
+#include "checker/engines/ascii_lowered.h"
+#include "checker/engines/html_bounds.h"
 
 namespace {
 

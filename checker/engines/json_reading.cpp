@@ -1,4 +1,4 @@
-#include "checker/json_reading.h"
+#include "checker/engines/json_reading.h"
 
 #include <cctype>
 #include <nlohmann/json.hpp>

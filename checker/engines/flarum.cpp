@@ -1,0 +1,59 @@
+// Flarum: the discussion's JSON:API document at /api/discussions/{id}; a missing or hidden one is
+// its JSON:API error.
+#include "checker/engines/engine_reading.h"
+
+namespace {
+
+std::string DataUrl(const ForumSite& site, uint32_t id) {
+  return site.forum + "/api/discussions/" + std::to_string(id);
+}
+
+TopicState Read(const EngineReply& reply) {
+  const auto f = ReadJsonFields(reply.body, {{"data", "attributes"},
+                                             {"data", "attributes", "title"},
+                                             {"data", "attributes", "commentCount"}});
+  if (!f) return Failed("engine answer is not JSON");
+  if ((*f)[0].kind != JsonKind::kObject) return Failed("answer without data.attributes");
+  if ((*f)[1].kind != JsonKind::kString) return Failed("answer without a title");
+  return FoundPosts((*f)[1].text, CountValue((*f)[2]));
+}
+
+bool SaysGone(const EngineReply& reply) {
+  const auto f = ReadJsonFields(reply.body, {{"errors"}, {"errors", "0", "code"}});
+  return f && (*f)[0].kind == JsonKind::kArray && (*f)[1].kind == JsonKind::kString;
+}
+
+std::string PageUrl(const ForumSite& site, uint32_t id, const std::string&, int64_t post) {
+  return site.forum + "/d/" + std::to_string(id) + "/" + std::to_string(post);
+}
+
+// Its page boots from a "flarum-loading" block.
+bool FrontPageSays(const EngineReply& front) {
+  return HoldsAnyCase(front.body, "id=\"flarum-loading\"");
+}
+
+// "/d/{id}-{slug}" or "/d/{id}".
+std::optional<uint32_t> TopicIdIn(std::string_view path) {
+  if (path.rfind("/d/", 0) != 0) return std::nullopt;
+  return LeadingId(path.substr(3));
+}
+
+}  // namespace
+
+extern const ForumEngine kFlarum{
+    .name = "flarum",
+    .product = "Flarum",
+    .dataUrl = DataUrl,
+    .goneStatuses = {401, 403, 404, 410},
+    .saysGone = SaysGone,
+    .readTopic = Read,
+    .pageUrl = PageUrl,
+    .frontPageSays = FrontPageSays,
+    .probePath = "",
+    .probeSays = nullptr,
+    .topicIdIn = TopicIdIn,
+    .asks = "`/api/discussions/{id}`",
+    .ids = "the number in `/d/{id}-{slug}`",
+    .click = "`/d/{id}/{post}`: the post itself",
+    .unknown = "",
+};
