@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -111,7 +112,7 @@ const ApiEngine kEngines[] = {
       {"t=9&st=60", "/t/thread/9/4/"}}},
     // LemmyNet/lemmy: GetPostResponse's post_view (`post.name`, `counts.comments`) and
     // crates/utils/src/error.rs (errors as {"error": "snake_case"}, 404 for "not_found", 400
-    // otherwise: "couldnt_find_post" in 0.19, and its rate limit too).
+    // otherwise: "couldnt_find_post" in 0.19, and "rate_limit_error" where no 429 is made of it).
     {"lemmy",
      "/api/v3/post?id=",
      "",
@@ -188,6 +189,12 @@ TEST_P(ApiEngineTest, AnswersEachKindOfTopicAndOutage) {
   for (size_t i = 0; i < cases.size(); ++i) {
     EXPECT_EQ(bridge->Both(static_cast<int>(i + 1)), cases[i].answer) << cases[i].what;
   }
+  // The engine's Retry-After reaches the program for a topic never seen while the hold-off lasts.
+  const auto held = bridge->Count(static_cast<int>(cases.size() + 1));
+  ASSERT_TRUE(held);
+  EXPECT_EQ(held->status, 503);
+  const int wait = std::atoi(held->get_header_value("Retry-After").c_str());
+  EXPECT_TRUE(wait > 100 && wait <= 120) << wait;
   EXPECT_EQ(Bridge("http://127.0.0.1:" + std::to_string(UnusedPort()))->Both(1), kNoAnswer)
       << "no connection";
 }
