@@ -34,6 +34,8 @@ std::string Usage() {
          EngineNames() +
          "\n"
          "  --forum URL          the forum's http or https address\n"
+         "  --pages URL          where a click opens a topic, for an engine whose pages are not\n"
+         "                       at --forum (hackernews: https://news.ycombinator.com)\n"
          "  --cache SECONDS      keep each topic's answer this long (60)\n"
          "  --rate N             at most N requests a second to the forum (1)\n"
          "  --timeout SECONDS    give up on a forum request after this long (20)\n"
@@ -57,6 +59,7 @@ struct Command {
   std::string setupFolder;
   std::string engine;
   std::string forum;
+  std::string pages;
   int cacheSeconds = 60;
   std::string rate = "1";
   int timeoutSeconds = 20;
@@ -73,6 +76,7 @@ std::optional<Command> ReadCommand(int argc, char** argv) {
                                                      {"--write-setup", &command.setupFolder},
                                                      {"--engine", &command.engine},
                                                      {"--forum", &command.forum},
+                                                     {"--pages", &command.pages},
                                                      {"--rate", &command.rate},
                                                      {"--checker-path", &o.checkerPath},
                                                      {"--post-var", &o.postVar},
@@ -118,9 +122,15 @@ std::string ReadBridge(Command& command) {
   if (!bridge.engine) {
     return "unknown engine \"" + command.engine + "\"; the engines: " + EngineNames();
   }
+  if (command.forum.empty()) command.forum = bridge.engine->defaultForum;
   const auto forum = ReadForumAddress(command.forum);
   if (!forum) return "the forum address must be an http or https address: " + command.forum;
   bridge.site.forum = *forum;
+  if (!command.pages.empty()) {
+    const auto pages = ReadForumAddress(command.pages);
+    if (!pages) return "the pages' address must be an http or https address: " + command.pages;
+    bridge.site.pageAddress = *pages;
+  }
   const std::optional<double> rate = ReadDecimal<double>(command.rate);
   if (!rate || !(*rate > 0 && *rate <= 1000)) {
     return "the rate must be a number of requests a second above 0, at most 1000";

@@ -2,9 +2,12 @@
 
 // Each defined in its own file.
 extern const ForumEngine kDiscourse, kFlarum, kNodeBB, kPhpBB;
+extern const ForumEngine kVanilla, kMisago, kLemmy, kDiscuz, kHackerNews;
 
 const std::vector<const ForumEngine*>& AllEngines() {
-  static const std::vector<const ForumEngine*> engines = {&kDiscourse, &kFlarum, &kNodeBB, &kPhpBB};
+  static const std::vector<const ForumEngine*> engines = {&kDiscourse, &kFlarum,  &kNodeBB,
+                                                          &kPhpBB,     &kVanilla, &kMisago,
+                                                          &kLemmy,     &kDiscuz,  &kHackerNews};
   return engines;
 }
 

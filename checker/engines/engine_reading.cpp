@@ -141,6 +141,14 @@ std::string SlugPath(std::string_view slug) {
   return path;
 }
 
+std::string AddressSegment(std::string_view segment) {
+  if (segment.empty() || IsDotSegment(segment)) return {};
+  const bool addressForm = std::all_of(segment.begin(), segment.end(), [](unsigned char c) {
+    return std::isalnum(c) || c == '-' || c == '_' || c == '~' || c == '.' || c == '%';
+  });
+  return addressForm ? std::string(segment) : EncodePath(segment);
+}
+
 std::optional<uint32_t> LeadingId(std::string_view text) {
   size_t end = 0;
   while (end < text.size() && IsDigit(text[end])) ++end;

@@ -27,6 +27,9 @@ std::string PageText(const EngineReply& reply);
 std::string EncodePath(std::string_view path);
 // A slug's segments encoded, the dot segments a browser would resolve left out.
 std::string SlugPath(std::string_view slug);
+// A segment of an engine's own page address (a slug as its links carry it): kept when already in
+// address form, encoded otherwise; empty when it could leave its place.
+std::string AddressSegment(std::string_view segment);
 // The id that starts a path segment: "123" in "/threads/123/", "/topic/123-title/".
 std::optional<uint32_t> LeadingId(std::string_view text);
 // The value of `name` in a query ("?a=1&tid=5"), or none.

@@ -58,6 +58,8 @@ struct ForumEngine {
   std::optional<uint32_t> (*topicIdIn)(std::string_view pathAndQuery);
   // For the engines' table: what it asks, what an id is, what a click opens, what it cannot know.
   std::string_view asks, ids, click, unknown;
+  // The forum's address when --forum is left out, for an engine that lives at one address.
+  std::string_view defaultForum = "";
 };
 
 std::string TopicDataUrl(const ForumEngine& engine, const ForumSite& site, uint32_t id);

@@ -67,18 +67,18 @@ class FieldReader final : public nlohmann::json_sax<json> {
   explicit FieldReader(const std::vector<JsonPath>& paths) : paths_(paths), fields_(paths.size()) {}
   std::vector<JsonField> Fields() && { return std::move(fields_); }
 
-  bool null() override { return Value({}); }
-  bool boolean(bool) override { return Value({}); }
+  bool null() override { return Value({JsonKind::kNull}); }
+  bool boolean(bool value) override { return Value({value ? JsonKind::kTrue : JsonKind::kFalse}); }
   bool number_integer(number_integer_t value) override {
     return Value({JsonKind::kInteger, {}, value});
   }
   bool number_unsigned(number_unsigned_t value) override {
-    if (value > static_cast<number_unsigned_t>(INT64_MAX)) return Value({});
+    if (value > static_cast<number_unsigned_t>(INT64_MAX)) return Value({JsonKind::kOther});
     return Value({JsonKind::kInteger, {}, static_cast<int64_t>(value)});
   }
-  bool number_float(number_float_t, const string_t&) override { return Value({}); }
+  bool number_float(number_float_t, const string_t&) override { return Value({JsonKind::kOther}); }
   bool string(string_t& value) override { return Value({JsonKind::kString, std::move(value)}); }
-  bool binary(binary_t&) override { return Value({}); }
+  bool binary(binary_t&) override { return Value({JsonKind::kOther}); }
   bool start_object(std::size_t) override { return Open(JsonKind::kObject); }
   bool key(string_t& name) override {
     path_.back() = std::move(name);

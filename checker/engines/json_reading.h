@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
-enum class JsonKind { kAbsent, kString, kInteger, kArray, kObject, kOther };
+enum class JsonKind { kAbsent, kNull, kFalse, kTrue, kString, kInteger, kArray, kObject, kOther };
 
 struct JsonField {
   JsonKind kind = JsonKind::kAbsent;
-  std::string text;     // kString
-  int64_t integer = 0;  // kInteger
+  std::string text = {};  // kString
+  int64_t integer = 0;    // kInteger
 };
 
 // A field's place: member names from the top, an array item by its index ("0"). The empty path

@@ -129,6 +129,30 @@ TEST_F(BridgeProgramTest, HelpAndVersionGoToStandardOutput) {
   }
 }
 
+// Hacker News has one interface, so no --forum; its pages are at another address. A click on a
+// topic never seen asks nothing of the interface.
+TEST_F(BridgeProgramTest, HackerNewsNeedsNoForumAndSendsClicksToItsPages) {
+  const struct {
+    std::vector<std::string> args;
+    std::string page;
+  } cases[] = {
+      {{"--engine", "hackernews"}, "https://news.ycombinator.com/item?id=5"},
+      {{"--engine", "hackernews", "--pages", "http://127.0.0.1:9/hn/"},
+       "http://127.0.0.1:9/hn/item?id=5"},
+  };
+  for (const auto& c : cases) {
+    ChildProcess bridge = Run(c.args);
+    const auto line = bridge.ReadLine(10);
+    ASSERT_TRUE(line) << ReadBytes(folder.File("stderr.txt"));
+    httplib::Client client(line->substr(line->find("http://")));
+    const auto click = client.Get("/forums/index.php?t=5&st=3");
+    ASSERT_TRUE(click);
+    EXPECT_EQ(click->status, 302);
+    EXPECT_EQ(click->get_header_value("Location"), c.page);
+    bridge.Stop(SIGTERM);
+  }
+}
+
 TEST_F(BridgeProgramTest, RefusesWhatItCannotBridge) {
   const struct {
     std::vector<std::string> args;
@@ -141,6 +165,7 @@ TEST_F(BridgeProgramTest, RefusesWhatItCannotBridge) {
       {{"--engine", "phpbb", "--forum", "https://f.example.org", "--rate", "0"}, "rate"},
       {{"--engine", "phpbb", "--forum", "https://f.example.org", "--topics", "t.txt"}, "either"},
       {{"--engine", "phpbb", "--forum", "https://f.example.org", "--write-setup", "d"}, "--port"},
+      {{"--engine", "hackernews", "--pages", "news.example.org"}, "pages' address"},
       {{"--no-such-option"}, "usage: temoscope-checker"},
   };
   for (const auto& c : cases) {

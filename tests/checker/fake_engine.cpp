@@ -104,10 +104,13 @@ FakeReply Status(int status, std::string body) {
 }
 
 TestBridge::TestBridge(const ForumEngine* engine, const std::string& forum)
+    : TestBridge(engine, ForumSite{forum}) {}
+
+TestBridge::TestBridge(const ForumEngine* engine, ForumSite site)
     : server(
           CheckerOptions{},
           [](const std::string& url) { return FetchFromEngine(url, FetchLimits{1}); },
-          BridgeOptions{engine, {forum}, 0, 1000, 1}),
+          BridgeOptions{engine, std::move(site), 0, 1000, 1}),
       client(StartedAt(server)) {}
 
 httplib::Result TestBridge::Title(int id) {

@@ -51,6 +51,7 @@ std::string Fixture(const std::string& name);
 // timeout, and a client asking it as the program does.
 struct TestBridge {
   TestBridge(const ForumEngine* engine, const std::string& forum);
+  TestBridge(const ForumEngine* engine, ForumSite site);
   httplib::Result Title(int id);
   httplib::Result Count(int id);
   // The answers to both questions for `id`, as "200:body|200:body"; a failure shows its status
