@@ -18,8 +18,10 @@
 #include "checker/bridge_server.h"
 #include "checker/checker_server.h"
 #include "checker/demo_folder.h"
+#include "checker/engine_detection.h"
 #include "checker/engines/engine_list.h"
 #include "checker/forum_address.h"
+#include "checker/topic_address.h"
 #include "text/version.h"
 #include "text/whole_number.h"
 
@@ -28,11 +30,13 @@ namespace {
 // The engines' names come from their list.
 std::string Usage() {
   return "usage: temoscope-checker --topics FILE [options]\n"
-         "       temoscope-checker --engine ENGINE --forum URL [options]\n"
+         "       temoscope-checker [--engine ENGINE] --forum URL [options]\n"
+         "       temoscope-checker --topic-id URL | --engines\n"
          "  --topics FILE        topics, one a line: id<TAB>replies<TAB>title (UTF-8)\n"
          "  --engine ENGINE      ask that forum instead: " +
          EngineNames() +
-         "\n"
+         ";\n"
+         "                       auto (or no --engine) finds it from the forum's front page\n"
          "  --forum URL          the forum's http or https address\n"
          "  --cache SECONDS      keep each topic's answer this long (60)\n"
          "  --rate N             at most N requests a second to the forum (1)\n"
@@ -44,6 +48,9 @@ std::string Usage() {
          "  --write-demo DIR     write setup.dat and posts.dat for this server into DIR\n"
          "  --write-setup DIR    write setup.dat for a server on --port into DIR and end; other\n"
          "                       settings of a setup.dat already there are kept\n"
+         "  --topic-id URL       print the topic's id in a topic's address, and the engines that\n"
+         "                       read it so, and end\n"
+         "  --engines            print the engines' table (Markdown) and end\n"
          "  --help, --version    print this text or the version and end\n"
          "  --checker-path P --post-var V --name-key K --replies-key K\n"
          "  --forum-path P --topic-var V --forum-var V --start-var V --session-var V\n"
@@ -61,7 +68,8 @@ struct Command {
   std::string rate = "1";
   int timeoutSeconds = 20;
   BridgeOptions bridge;
-  std::string info;  // "--help" or "--version": print that and end
+  std::string topicAddress;
+  std::string info;  // "--help", "--version" or "--engines": print that and end
 };
 
 std::optional<Command> ReadCommand(int argc, char** argv) {
@@ -73,6 +81,7 @@ std::optional<Command> ReadCommand(int argc, char** argv) {
                                                      {"--write-setup", &command.setupFolder},
                                                      {"--engine", &command.engine},
                                                      {"--forum", &command.forum},
+                                                     {"--topic-id", &command.topicAddress},
                                                      {"--rate", &command.rate},
                                                      {"--checker-path", &o.checkerPath},
                                                      {"--post-var", &o.postVar},
@@ -89,7 +98,7 @@ std::optional<Command> ReadCommand(int argc, char** argv) {
                                                {"--timeout", &command.timeoutSeconds}};
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
-    if (name == "--help" || name == "--version") {
+    if (name == "--help" || name == "--version" || name == "--engines") {
       command.info = name;
       return command;
     }
@@ -111,11 +120,16 @@ std::optional<Command> ReadCommand(int argc, char** argv) {
   return command;
 }
 
+// No engine named: it is found from the forum.
+bool IsAuto(const std::string& engine) {
+  return engine.empty() || engine == "auto";
+}
+
 // The engine, the forum and the pace of a bridge; a message saying what is wrong otherwise.
 std::string ReadBridge(Command& command) {
   BridgeOptions& bridge = command.bridge;
   bridge.engine = EngineByName(command.engine);
-  if (!bridge.engine) {
+  if (!bridge.engine && !IsAuto(command.engine)) {
     return "unknown engine \"" + command.engine + "\"; the engines: " + EngineNames();
   }
   const auto forum = ReadForumAddress(command.forum);
@@ -186,8 +200,39 @@ void RunSimulated(const Command& command, const sigset_t& stopSignals) {
   server.Stop();
 }
 
+// What `--topic-id` prints: "ID (engine, engine)" a line; status 1 when no engine reads one.
+int PrintTopicId(const std::string& address) {
+  const auto readings = TopicIdsIn(address);
+  if (readings.empty()) {
+    std::cerr << "temoscope-checker: no engine reads a topic's id from " << address
+              << "; the engines: " << EngineNames() << std::endl;
+    return 1;
+  }
+  for (const TopicIdReading& reading : readings) {
+    std::string engines;
+    for (const ForumEngine* engine : reading.engines) {
+      engines += (engines.empty() ? "" : ", ") + std::string(engine->name);
+    }
+    std::cout << reading.id << " (" << engines << ")\n";
+  }
+  return 0;
+}
+
+// The engine of a bridge to one forum, found when none is named; a message otherwise.
+std::string FindEngine(Command& command) {
+  BridgeOptions& bridge = command.bridge;
+  if (bridge.engine) return {};
+  const FetchLimits limits{.timeoutSeconds = bridge.timeoutSeconds};
+  const EngineDetection found = DetectEngine(
+      bridge.site.forum, [&limits](const std::string& url) { return FetchFromEngine(url, limits); },
+      bridge.requestsPerSecond);
+  if (!found.engine) return found.problem;
+  bridge.engine = found.engine;
+  std::cout << "found " << found.engine->name << " at " << bridge.site.forum << std::endl;
+  return {};
+}
+
 void RunBridge(const Command& command, const sigset_t& stopSignals) {
-  curl_global_init(CURL_GLOBAL_DEFAULT);
   std::atomic<bool> stopping{false};
   const FetchLimits limits{.timeoutSeconds = command.bridge.timeoutSeconds, .stop = &stopping};
   BridgeServer server(
@@ -216,9 +261,22 @@ int main(int argc, char** argv) {
     std::cout << "temoscope-checker " << kProgramVersion << "\n";
     return 0;
   }
+  if (command->info == "--engines") {
+    std::cout << EngineTable();
+    return 0;
+  }
+  if (!command->topicAddress.empty()) return PrintTopicId(command->topicAddress);
   if (const std::string problem = CheckSource(*command); !problem.empty()) {
     std::cerr << "temoscope-checker: " << problem << std::endl;
     return 2;
+  }
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  // Before the signals are blocked: until the bridge serves, an interrupt simply ends it.
+  if (command->options.topicsFile.empty() && command->setupFolder.empty()) {
+    if (const std::string problem = FindEngine(*command); !problem.empty()) {
+      std::cerr << "temoscope-checker: " << problem << std::endl;
+      return 1;
+    }
   }
   // Blocked before any thread starts, so only the wait below ever takes these signals.
   sigset_t stopSignals;
@@ -228,10 +286,10 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   try {
     if (!command->setupFolder.empty()) return WriteSetupOnly(*command);
-    if (command->engine.empty()) {
-      RunSimulated(*command, stopSignals);
-    } else {
+    if (command->options.topicsFile.empty()) {
       RunBridge(*command, stopSignals);
+    } else {
+      RunSimulated(*command, stopSignals);
     }
   } catch (const std::exception& error) {
     std::cerr << "temoscope-checker: " << error.what() << std::endl;
