@@ -15,12 +15,14 @@
 #include <random>
 #include <string>
 
+#include "checker/bridge_forums.h"
 #include "checker/bridge_server.h"
 #include "checker/checker_server.h"
 #include "checker/demo_folder.h"
 #include "checker/engine_detection.h"
 #include "checker/engines/engine_list.h"
 #include "checker/forum_address.h"
+#include "checker/forum_setup.h"
 #include "checker/topic_address.h"
 #include "text/version.h"
 #include "text/whole_number.h"
@@ -31,6 +33,7 @@ namespace {
 std::string Usage() {
   return "usage: temoscope-checker --topics FILE [options]\n"
          "       temoscope-checker [--engine ENGINE] --forum URL [options]\n"
+         "       temoscope-checker [--config FILE] [options]\n"
          "       temoscope-checker --topic-id URL | --engines\n"
          "  --topics FILE        topics, one a line: id<TAB>replies<TAB>title (UTF-8)\n"
          "  --engine ENGINE      ask that forum instead: " +
@@ -38,6 +41,8 @@ std::string Usage() {
          ";\n"
          "                       auto (or no --engine) finds it from the forum's front page\n"
          "  --forum URL          the forum's http or https address\n"
+         "  --config FILE        without --topics and --forum: serve every forum the file lists,\n"
+         "                       each under /HOST/PATH (~/.config/temoscope/bridge.conf)\n"
          "  --cache SECONDS      keep each topic's answer this long (60)\n"
          "  --rate N             at most N requests a second to the forum (1)\n"
          "  --timeout SECONDS    give up on a forum request after this long (20)\n"
@@ -47,7 +52,9 @@ std::string Usage() {
          "  --log                one line per request on stderr\n"
          "  --write-demo DIR     write setup.dat and posts.dat for this server into DIR\n"
          "  --write-setup DIR    write setup.dat for a server on --port into DIR and end; other\n"
-         "                       settings of a setup.dat already there are kept\n"
+         "                       settings of a setup.dat already there are kept. With --forum\n"
+         "                       and no --engine (or with --config): the forum is added to the\n"
+         "                       bridge's file and setup.dat points at its path\n"
          "  --topic-id URL       print the topic's id in a topic's address, and the engines that\n"
          "                       read it so, and end\n"
          "  --engines            print the engines' table (Markdown) and end\n"
@@ -69,6 +76,7 @@ struct Command {
   int timeoutSeconds = 20;
   BridgeOptions bridge;
   std::string topicAddress;
+  std::string configFile;
   std::string info;  // "--help", "--version" or "--engines": print that and end
 };
 
@@ -82,6 +90,7 @@ std::optional<Command> ReadCommand(int argc, char** argv) {
                                                      {"--engine", &command.engine},
                                                      {"--forum", &command.forum},
                                                      {"--topic-id", &command.topicAddress},
+                                                     {"--config", &command.configFile},
                                                      {"--rate", &command.rate},
                                                      {"--checker-path", &o.checkerPath},
                                                      {"--post-var", &o.postVar},
@@ -125,16 +134,9 @@ bool IsAuto(const std::string& engine) {
   return engine.empty() || engine == "auto";
 }
 
-// The engine, the forum and the pace of a bridge; a message saying what is wrong otherwise.
-std::string ReadBridge(Command& command) {
+// The pace of a bridge's requests; a message saying what is wrong otherwise.
+std::string ReadPace(Command& command) {
   BridgeOptions& bridge = command.bridge;
-  bridge.engine = EngineByName(command.engine);
-  if (!bridge.engine && !IsAuto(command.engine)) {
-    return "unknown engine \"" + command.engine + "\"; the engines: " + EngineNames();
-  }
-  const auto forum = ReadForumAddress(command.forum);
-  if (!forum) return "the forum address must be an http or https address: " + command.forum;
-  bridge.site.forum = *forum;
   const std::optional<double> rate = ReadDecimal<double>(command.rate);
   if (!rate || !(*rate > 0 && *rate <= 1000)) {
     return "the rate must be a number of requests a second above 0, at most 1000";
@@ -146,13 +148,42 @@ std::string ReadBridge(Command& command) {
   return {};
 }
 
-// Exactly one source of topics: a file, or an engine with its forum.
+// The engine and the forum of a bridge to one forum; a message saying what is wrong otherwise.
+std::string ReadForum(Command& command) {
+  BridgeOptions& bridge = command.bridge;
+  bridge.engine = EngineByName(command.engine);
+  if (!bridge.engine && !IsAuto(command.engine)) {
+    return "unknown engine \"" + command.engine + "\"; the engines: " + EngineNames();
+  }
+  const auto forum = ReadForumAddress(command.forum);
+  if (!forum) return "the forum address must be an http or https address: " + command.forum;
+  bridge.site.forum = *forum;
+  return ReadPace(command);
+}
+
+// At most one source of topics: a file, or an engine with its forum; with neither, the forums of
+// the bridge's file.
 std::string CheckSource(Command& command) {
   const bool file = !command.options.topicsFile.empty();
-  const bool engine = !command.engine.empty() || !command.forum.empty();
-  if (file == engine) return "give either --topics, or --engine and --forum";
-  if (engine) return ReadBridge(command);
-  return {};
+  const bool forum = !command.engine.empty() || !command.forum.empty();
+  if (file && forum) return "give either --topics, or --engine and --forum";
+  if (forum) return ReadForum(command);
+  if (file) return {};
+  if (!command.setupFolder.empty()) return "--write-setup needs --topics, or the --forum to watch";
+  return ReadPace(command);
+}
+
+bool ServesForums(const Command& command) {
+  return command.options.topicsFile.empty() && command.forum.empty() && command.engine.empty();
+}
+
+// --write-setup for a forum of the bridge's file, rather than for a bridge to that forum alone.
+bool SetsUpListedForum(const Command& command) {
+  return !command.forum.empty() && (IsAuto(command.engine) || !command.configFile.empty());
+}
+
+std::string ConfigFile(const Command& command) {
+  return command.configFile.empty() ? DefaultBridgeConfig() : command.configFile;
 }
 
 // Waits for SIGINT or SIGTERM, calling `tick` every `seconds` (never when 0).
@@ -179,6 +210,11 @@ int WriteSetupOnly(const Command& command) {
     return 2;
   }
   const std::string base = BaseUrlOf(o.host, o.port);
+  if (SetsUpListedForum(command)) {
+    std::cout << SetUpForum({ConfigFile(command), command.setupFolder, command.bridge, base}, o)
+              << std::flush;
+    return 0;
+  }
   WriteSetupFolder(command.setupFolder, base, o);
   std::cout << "wrote " << command.setupFolder << "/setup.dat for " << base << std::endl;
   return 0;
@@ -232,6 +268,23 @@ std::string FindEngine(Command& command) {
   return {};
 }
 
+void RunForums(const Command& command, const sigset_t& stopSignals) {
+  const BridgeOptions& pace = command.bridge;
+  BridgeForums forums({.configFile = ConfigFile(command),
+                       .cacheSeconds = pace.cacheSeconds,
+                       .requestsPerSecond = pace.requestsPerSecond,
+                       .timeoutSeconds = pace.timeoutSeconds,
+                       .log = command.options.log,
+                       .tell = [](const std::string& line) { std::cout << line << std::endl; }});
+  BridgeServer server(command.options,
+                      [&forums](const std::string& path) { return forums.Find(path); });
+  server.Start();
+  Announce(server.BaseUrl());
+  WaitForStop(stopSignals, 0, [] {});
+  forums.Stop();
+  server.Stop();
+}
+
 void RunBridge(const Command& command, const sigset_t& stopSignals) {
   std::atomic<bool> stopping{false};
   const FetchLimits limits{.timeoutSeconds = command.bridge.timeoutSeconds, .stop = &stopping};
@@ -272,7 +325,7 @@ int main(int argc, char** argv) {
   }
   curl_global_init(CURL_GLOBAL_DEFAULT);
   // Before the signals are blocked: until the bridge serves, an interrupt simply ends it.
-  if (command->options.topicsFile.empty() && command->setupFolder.empty()) {
+  if (!command->forum.empty() && command->setupFolder.empty()) {
     if (const std::string problem = FindEngine(*command); !problem.empty()) {
       std::cerr << "temoscope-checker: " << problem << std::endl;
       return 1;
@@ -286,7 +339,9 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   try {
     if (!command->setupFolder.empty()) return WriteSetupOnly(*command);
-    if (command->options.topicsFile.empty()) {
+    if (ServesForums(*command)) {
+      RunForums(*command, stopSignals);
+    } else if (command->options.topicsFile.empty()) {
       RunBridge(*command, stopSignals);
     } else {
       RunSimulated(*command, stopSignals);
