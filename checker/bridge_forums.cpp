@@ -17,18 +17,6 @@ struct BridgeForums::Forum {
   std::thread finding;
 };
 
-namespace {
-
-TopicAnswer Unavailable(std::string problem, int status, int retryAfter) {
-  TopicAnswer answer;
-  answer.state.problem = std::move(problem);
-  answer.failureStatus = status;
-  answer.retryAfterSeconds = retryAfter;
-  return answer;
-}
-
-}  // namespace
-
 std::optional<std::string> ReadBridgeConfigFile(const std::string& path) {
   if (KindOf(path) == FileKind::kMissing) return std::nullopt;
   errno = 0;
@@ -149,7 +137,7 @@ std::shared_ptr<BridgeForums::Forum> BridgeForums::Start(const ForumLine& line) 
   if (line.engine) {
     Serve(*forum, *line.engine);
   } else {
-    forum->unavailable = Unavailable("finding the forum's engine", 503, 10);
+    forum->unavailable = FailedAnswer("finding the forum's engine", 503, 10);
     forum->finding = std::thread([this, forum] { FindEngine(forum); });
   }
   return forum;
@@ -193,11 +181,11 @@ void BridgeForums::FindEngine(const std::shared_ptr<Forum>& forum) {
     options_.tell(found.problem);
     if (!found.outage) {
       forum->unavailable =
-          Unavailable(found.problem + "; name the engine in " + options_.configFile, 502, 0);
+          FailedAnswer(found.problem + "; name the engine in " + options_.configFile, 502, 0);
       return;
     }
     const auto retry = options_.retryEvery;
-    forum->unavailable = Unavailable(found.problem, 503, static_cast<int>(retry.count()));
+    forum->unavailable = FailedAnswer(found.problem, 503, static_cast<int>(retry.count()));
     if (wake_.wait_for(guard, retry, [&] { return stopping_ || *forum->stop; })) return;
   }
 }

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "checker/bridge_config.h"
 #include "checker/fake_engine.h"
 #include "listener/child_process.h"
 #include "records/setup_file.h"
@@ -253,6 +254,77 @@ TEST_F(BridgeProgramTest, AForumNoEngineRecognisesEndsWithTheEngines) {
       Errors().find("no engine recognised " + forum.Forum() + "; the engines: " + EngineNames()),
       std::string::npos)
       << Errors();
+}
+
+// The user's path: one command a forum adds it to the bridge's file, once, and sets up a program
+// folder watching it under its own path on the bridge.
+TEST_F(BridgeProgramTest, WriteSetupAddsTheForumOnceAndPointsAtItsPath) {
+  FakeEngine forum;
+  FakeReply front = Status(200, Fixture("flarum-front.html"));
+  front.contentType = "text/html; charset=utf-8";
+  forum.Set("/", front);
+  // The file where the user's configuration lives: $XDG_CONFIG_HOME/temoscope/bridge.conf.
+  setenv("XDG_CONFIG_HOME", folder.File("config").c_str(), 1);
+  const std::string config = folder.File("config/temoscope/bridge.conf");
+  for (int run = 0; run < 2; ++run) {
+    ChildProcess setup =
+        Run({"--write-setup", folder.File("app"), "--forum", forum.Forum(), "--port", "8631"});
+    const std::string output = AllOutput(setup);
+    EXPECT_TRUE(ExitedWith(setup.Wait(20), 0)) << Errors();
+    EXPECT_NE(output.find(run == 0 ? "added " : "already"), std::string::npos) << output;
+  }
+  unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(ReadBytes(config), forum.Forum() + " flarum\n");
+  std::filesystem::current_path(folder.File("app"));
+  SSetupData setup{};
+  ASSERT_TRUE(LoadSetupFile({setup, lock, store}));
+  std::filesystem::current_path(folder.path());
+  const std::string base = "http://127.0.0.1:8631/127.0.0.1:" + forum.Forum().substr(17);
+  EXPECT_EQ(FieldText(setup.checkerUrl), base + "/forums/post_test.php");
+  EXPECT_EQ(FieldText(setup.forumUrl), base + "/forums/index.php");
+
+  // A forum that cannot be reached now is listed without its engine, for the bridge to find.
+  ChildProcess offline = Run({"--write-setup", folder.File("app2"), "--forum", "http://127.0.0.1:9",
+                              "--port", "8631", "--config", config});
+  AllOutput(offline);
+  EXPECT_TRUE(ExitedWith(offline.Wait(20), 0)) << Errors();
+  EXPECT_EQ(ReadBytes(config), forum.Forum() + " flarum\nhttp://127.0.0.1:9\n");
+  EXPECT_TRUE(Exists(folder.File("app2/setup.dat")));
+}
+
+// The user service's way: the forums of the file, an odd line told and skipped.
+TEST_F(BridgeProgramTest, ServesTheForumsOfItsFile) {
+  FakeEngine forum;
+  forum.Set("/t/7.json", Status(200, R"({"title":"Seven","posts_count":8})"));
+  const std::string config = folder.File("bridge.conf");
+  WriteBytes(config, "# forums\nhttps://odd.example.org smf-2\n" + forum.Forum() + " discourse\n");
+  ChildProcess bridge = Run({"--config", config});
+  EXPECT_EQ(bridge.ReadLine(10), config + ", line 2: unknown engine \"smf-2\"; the engines: " +
+                                     EngineNames() + " (skipped)");
+  const auto line = bridge.ReadLine(10);
+  ASSERT_TRUE(line && line->rfind("listening on ", 0) == 0) << Errors();
+  httplib::Client client(line->substr(13));
+  const auto count =
+      client.Get(ForumPath(forum.Forum()) + "/forums/post_test.php?post_id=7&how_many");
+  ASSERT_TRUE(count);
+  EXPECT_EQ(count->body, "7");
+  EXPECT_TRUE(WIFEXITED(bridge.Stop(SIGTERM)));
+}
+
+TEST_F(BridgeProgramTest, ABridgeFileThatCannotBeReadIsTold) {
+  const std::string config = folder.File("bridge.conf");
+  std::filesystem::create_directory(config);
+  const std::vector<std::string> commands[] = {
+      {"--config", config},
+      {"--config", config, "--write-setup", folder.File("app"), "--forum", "http://127.0.0.1:9",
+       "--port", "8631"},
+  };
+  for (const auto& args : commands) {
+    ChildProcess program = Run(args);
+    EXPECT_TRUE(ExitedWith(program.Wait(20), 1)) << args.size();
+    EXPECT_NE(Errors().find("cannot read " + config), std::string::npos) << Errors();
+  }
+  EXPECT_FALSE(Exists(folder.File("app/setup.dat")));
 }
 
 }  // namespace
