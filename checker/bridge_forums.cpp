@@ -148,10 +148,17 @@ void BridgeForums::Serve(Forum& forum, const ForumEngine& engine) {
   BridgeOptions bridge{&engine, forum.line.site, options_.cacheSeconds, options_.requestsPerSecond,
                        options_.timeoutSeconds};
   const FetchLimits limits{.timeoutSeconds = options_.timeoutSeconds, .stop = forum.stop.get()};
+  // The fetch holds the stop flag it watches: the topics may outlive the forum's entry.
+  EngineTopics::Log log;
+  if (options_.log) {
+    log = [log = options_.log, name = forum.line.site.forum](const std::string& line) {
+      log(name + ": " + line);
+    };
+  }
   forum.topics = std::make_shared<EngineTopics>(
       std::move(bridge),
       [limits, stop = forum.stop](const std::string& url) { return FetchFromEngine(url, limits); },
-      options_.log);
+      std::move(log));
 }
 
 void BridgeForums::FindEngine(const std::shared_ptr<Forum>& forum) {

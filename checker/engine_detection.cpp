@@ -12,10 +12,6 @@ using Clock = RequestPacer::Clock;
 constexpr int kMaxRedirects = 5;
 constexpr std::chrono::milliseconds kStopCheck{100};
 
-bool IsRedirect(long status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
 // One answer, after its redirects within the forum; each request waits for a slot.
 class PoliteAsker final {
  public:

@@ -15,10 +15,6 @@ constexpr size_t kMaxKept = 10000;
 // Redirects followed for one topic, each on a slot of its own.
 constexpr int kMaxRedirects = 5;
 
-bool IsRedirect(long status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
 int SecondsUntil(EngineTopics::Clock::time_point when, EngineTopics::Clock::time_point now) {
   return static_cast<int>(std::max<int64_t>(std::chrono::ceil<seconds>(when - now).count(), 1));
 }
