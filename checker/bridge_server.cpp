@@ -39,11 +39,20 @@ std::string TitleAnswer(std::string_view titleUtf8) {
 }
 
 BridgeServer::BridgeServer(CheckerOptions options, EngineTopics::Fetch fetch, BridgeOptions bridge)
+    : BridgeServer(std::move(options), FindForum()) {
+  single_ = std::make_shared<EngineTopics>(std::move(bridge), std::move(fetch), options_.log);
+  forums_ = [topics = single_](const std::string& path) -> std::optional<ServedForum> {
+    if (!path.empty()) return std::nullopt;
+    return ServedForum{topics, {}};
+  };
+}
+
+BridgeServer::BridgeServer(CheckerOptions options, FindForum forums)
     : options_(std::move(options)),
-      topics_(std::move(bridge), std::move(fetch), options_.log),
+      forums_(std::move(forums)),
       http_(options_.host, options_.port, options_.log) {
-  http_.Get(options_.checkerPath, std::bind_front(&BridgeServer::AnswerChecker, this));
-  http_.Get(options_.forumPath, std::bind_front(&BridgeServer::AnswerForum, this));
+  http_.GetUnder(options_.checkerPath, std::bind_front(&BridgeServer::AnswerChecker, this));
+  http_.GetUnder(options_.forumPath, std::bind_front(&BridgeServer::AnswerForum, this));
 }
 
 // Stopped before the topics go, since the server's threads use them.
@@ -51,7 +60,21 @@ BridgeServer::~BridgeServer() {
   Stop();
 }
 
+std::shared_ptr<EngineTopics> BridgeServer::TopicsFor(const httplib::Request& request,
+                                                      httplib::Response& response) {
+  const auto forum = forums_(request.matches[1].str());
+  if (!forum) {
+    response.status = 404;
+    response.set_content("no forum is served at this path\n", kContentType);
+  } else if (!forum->topics) {
+    Fail(forum->unavailable, response);
+  }
+  return forum ? forum->topics : nullptr;
+}
+
 void BridgeServer::AnswerChecker(const httplib::Request& request, httplib::Response& response) {
+  const auto topics = TopicsFor(request, response);
+  if (!topics) return;
   const bool title = request.has_param(options_.nameKey);
   if (!title && !request.has_param(options_.repliesKey)) {
     response.status = 400;
@@ -63,7 +86,7 @@ void BridgeServer::AnswerChecker(const httplib::Request& request, httplib::Respo
   // An id no forum could have names no topic.
   TopicAnswer answer;
   answer.state.kind = TopicKind::kMissing;
-  if (id) answer = topics_.Get(*id);
+  if (id) answer = topics->Get(*id);
   const TopicState& state = answer.state;
   if (state.kind == TopicKind::kFailed) {
     Fail(answer, response);
@@ -77,8 +100,10 @@ void BridgeServer::AnswerChecker(const httplib::Request& request, httplib::Respo
 }
 
 void BridgeServer::AnswerForum(const httplib::Request& request, httplib::Response& response) {
+  const auto topics = TopicsFor(request, response);
+  if (!topics) return;
   const auto id = ParseTopicId(request.get_param_value(options_.topicVar));
-  const BridgeOptions& bridge = topics_.Options();
+  const BridgeOptions& bridge = topics->Options();
   if (!id) {
     response.status = 404;
     response.set_content("no such topic\n", kContentType);
@@ -87,7 +112,7 @@ void BridgeServer::AnswerForum(const httplib::Request& request, httplib::Respons
   std::string slug;
   // Engines that name their pages by the topic's data find the page from the id alone too, by a
   // redirect of their own, so a click never waits for the engine.
-  if (const auto known = topics_.Known(*id); known && known->kind == TopicKind::kFound) {
+  if (const auto known = topics->Known(*id); known && known->kind == TopicKind::kFound) {
     slug = known->facts.slug;
   }
   const int64_t post = PostAfter(request.get_param_value(options_.startVar));

@@ -103,6 +103,10 @@ EngineReply FetchFromEngine(const std::string& url, const FetchLimits& limits) {
   return reply;
 }
 
+bool IsRedirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 std::optional<int> ReadRetryAfter(std::string_view value, std::time_t now) {
   const auto first = value.find_first_not_of(" \t");
   if (first == std::string_view::npos) return std::nullopt;

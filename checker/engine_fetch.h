@@ -29,6 +29,9 @@ class EngineFetchError : public std::runtime_error {
 // status comes back as a reply.
 EngineReply FetchFromEngine(const std::string& url, const FetchLimits& limits);
 
+// A status that sends the request elsewhere, to the reply's location.
+bool IsRedirect(long status);
+
 // Seconds to wait from `now`: delay-seconds or an HTTP date; none when unreadable.
 std::optional<int> ReadRetryAfter(std::string_view value, std::time_t now);
 

@@ -15,23 +15,19 @@ constexpr size_t kMaxKept = 10000;
 // Redirects followed for one topic, each on a slot of its own.
 constexpr int kMaxRedirects = 5;
 
-TopicAnswer Failure(std::string problem, int status, int retryAfter) {
+int SecondsUntil(EngineTopics::Clock::time_point when, EngineTopics::Clock::time_point now) {
+  return static_cast<int>(std::max<int64_t>(std::chrono::ceil<seconds>(when - now).count(), 1));
+}
+
+}  // namespace
+
+TopicAnswer FailedAnswer(std::string problem, int status, int retryAfter) {
   TopicAnswer answer;
   answer.state.problem = std::move(problem);
   answer.failureStatus = status;
   answer.retryAfterSeconds = retryAfter;
   return answer;
 }
-
-bool IsRedirect(long status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-int SecondsUntil(EngineTopics::Clock::time_point when, EngineTopics::Clock::time_point now) {
-  return static_cast<int>(std::max<int64_t>(std::chrono::ceil<seconds>(when - now).count(), 1));
-}
-
-}  // namespace
 
 EngineTopics::EngineTopics(BridgeOptions options, Fetch fetch, Log log)
     : options_(std::move(options)),
@@ -83,13 +79,13 @@ TopicAnswer EngineTopics::WaitForFirst(Lock& guard, uint32_t id) {
       if (it->second.queued || it->second.asking) continue;
       if (oldest == entries_.end() || it->second.readAt < oldest->second.readAt) oldest = it;
     }
-    if (oldest == entries_.end()) return Failure("too many topics asked at once", 503, 60);
+    if (oldest == entries_.end()) return FailedAnswer("too many topics asked at once", 503, 60);
     entries_.erase(oldest);
   }
   const auto expected = Expected(now);
   Entry& entry = entries_[id];
   if (!entry.queued && !entry.asking && expected - now > patience) {
-    return Failure("waiting for the engine", 503, SecondsUntil(expected, now));
+    return FailedAnswer("waiting for the engine", 503, SecondsUntil(expected, now));
   }
   Queue(entry, now);
   const uint64_t failures = entry.failures;
@@ -100,7 +96,8 @@ TopicAnswer EngineTopics::WaitForFirst(Lock& guard, uint32_t id) {
   const Entry& current = entries_.at(id);
   if (current.state) return {*current.state};
   if (done && current.failures != failures) return current.failure;
-  return Failure("waiting for the engine", 503, SecondsUntil(Expected(Clock::now()), Clock::now()));
+  return FailedAnswer("waiting for the engine", 503,
+                      SecondsUntil(Expected(Clock::now()), Clock::now()));
 }
 
 void EngineTopics::Queue(Entry& entry, Clock::time_point now) {
@@ -168,7 +165,7 @@ void EngineTopics::Run() {
 TopicAnswer EngineTopics::Ask(Lock& guard, uint32_t id) {
   std::string url = TopicDataUrl(*options_.engine, options_.site, id);
   for (int hop = 0; hop <= kMaxRedirects; ++hop) {
-    if (!TakeSlot(guard)) return Failure("stopping", 503, 1);
+    if (!TakeSlot(guard)) return FailedAnswer("stopping", 503, 1);
     guard.unlock();
     EngineReply reply;
     std::string problem;
@@ -178,7 +175,7 @@ TopicAnswer EngineTopics::Ask(Lock& guard, uint32_t id) {
       problem = error.what();
     }
     guard.lock();
-    if (!problem.empty()) return Failure(problem, 502, 0);
+    if (!problem.empty()) return FailedAnswer(problem, 502, 0);
     // Only these two ask for a rest; a wait announced with anything else is not taken.
     int retryAfter = 0;
     if (reply.status == 429 || reply.status == 503) {
@@ -188,7 +185,7 @@ TopicAnswer EngineTopics::Ask(Lock& guard, uint32_t id) {
     }
     if (IsRedirect(reply.status)) {
       if (!WithinForum(options_.site.forum, reply.location)) {
-        return Failure("redirect away from the forum: " + reply.location, 502, 0);
+        return FailedAnswer("redirect away from the forum: " + reply.location, 502, 0);
       }
       url = reply.location;
       continue;
@@ -200,7 +197,7 @@ TopicAnswer EngineTopics::Ask(Lock& guard, uint32_t id) {
     }
     return answer;
   }
-  return Failure("too many redirects", 502, 0);
+  return FailedAnswer("too many redirects", 502, 0);
 }
 
 void EngineTopics::Keep(uint32_t id, const TopicAnswer& answer) {

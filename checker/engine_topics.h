@@ -33,6 +33,8 @@ struct TopicAnswer {
   int retryAfterSeconds = 0;
 };
 
+TopicAnswer FailedAnswer(std::string problem, int status, int retryAfter);
+
 class EngineTopics final {
  public:
   using Clock = RequestPacer::Clock;

@@ -82,6 +82,10 @@ void HttpService::Get(const std::string& path, HttpHandler handler) {
   server_->Get(ExactRoute(path), std::move(handler));
 }
 
+void HttpService::GetUnder(const std::string& path, HttpHandler handler) {
+  server_->Get("(.*)" + ExactRoute(path), std::move(handler));
+}
+
 // A web page the user visits may reach a local address under a name of its own (DNS
 // rebinding); a Host header that names anything but this machine's loopback, or the address
 // the user chose, is such a page.

@@ -29,6 +29,9 @@ class HttpService final {
 
   // Answers GET of exactly `path`; register before Start().
   void Get(const std::string& path, HttpHandler handler);
+  // Answers GET of any path ending in `path`, the part in front of it in the request's
+  // matches[1] ("" for `path` itself).
+  void GetUnder(const std::string& path, HttpHandler handler);
   // Binds and serves on a thread of its own; throws std::runtime_error when it cannot bind, a
   // port in use by another server included.
   void Start();

@@ -15,11 +15,15 @@
 #include <random>
 #include <string>
 
+#include "checker/bridge_forums.h"
 #include "checker/bridge_server.h"
 #include "checker/checker_server.h"
 #include "checker/demo_folder.h"
+#include "checker/engine_detection.h"
 #include "checker/engines/engine_list.h"
 #include "checker/forum_address.h"
+#include "checker/forum_setup.h"
+#include "checker/topic_address.h"
 #include "text/version.h"
 #include "text/whole_number.h"
 
@@ -28,14 +32,19 @@ namespace {
 // The engines' names come from their list.
 std::string Usage() {
   return "usage: temoscope-checker --topics FILE [options]\n"
-         "       temoscope-checker --engine ENGINE --forum URL [options]\n"
+         "       temoscope-checker [--engine ENGINE] --forum URL [options]\n"
+         "       temoscope-checker [--config FILE] [options]\n"
+         "       temoscope-checker --topic-id URL | --engines\n"
          "  --topics FILE        topics, one a line: id<TAB>replies<TAB>title (UTF-8)\n"
          "  --engine ENGINE      ask that forum instead: " +
          EngineNames() +
-         "\n"
+         ";\n"
+         "                       auto (or no --engine) finds it from the forum's front page\n"
          "  --forum URL          the forum's http or https address\n"
          "  --pages URL          where a click opens a topic, for an engine whose pages are not\n"
          "                       at --forum (hackernews: https://news.ycombinator.com)\n"
+         "  --config FILE        without --topics and --forum: serve every forum the file lists,\n"
+         "                       each under /HOST/PATH (~/.config/temoscope/bridge.conf)\n"
          "  --cache SECONDS      keep each topic's answer this long (60)\n"
          "  --rate N             at most N requests a second to the forum (1)\n"
          "  --timeout SECONDS    give up on a forum request after this long (20)\n"
@@ -45,7 +54,12 @@ std::string Usage() {
          "  --log                one line per request on stderr\n"
          "  --write-demo DIR     write setup.dat and posts.dat for this server into DIR\n"
          "  --write-setup DIR    write setup.dat for a server on --port into DIR and end; other\n"
-         "                       settings of a setup.dat already there are kept\n"
+         "                       settings of a setup.dat already there are kept. With --forum\n"
+         "                       and no --engine (or with --config): the forum is added to the\n"
+         "                       bridge's file and setup.dat points at its path\n"
+         "  --topic-id URL       print the topic's id in a topic's address, and the engines that\n"
+         "                       read it so, and end\n"
+         "  --engines            print the engines' table (Markdown) and end\n"
          "  --help, --version    print this text or the version and end\n"
          "  --checker-path P --post-var V --name-key K --replies-key K\n"
          "  --forum-path P --topic-var V --forum-var V --start-var V --session-var V\n"
@@ -64,7 +78,9 @@ struct Command {
   std::string rate = "1";
   int timeoutSeconds = 20;
   BridgeOptions bridge;
-  std::string info;  // "--help" or "--version": print that and end
+  std::string topicAddress;
+  std::string configFile;
+  std::string info;  // "--help", "--version" or "--engines": print that and end
 };
 
 std::optional<Command> ReadCommand(int argc, char** argv) {
@@ -77,6 +93,8 @@ std::optional<Command> ReadCommand(int argc, char** argv) {
                                                      {"--engine", &command.engine},
                                                      {"--forum", &command.forum},
                                                      {"--pages", &command.pages},
+                                                     {"--topic-id", &command.topicAddress},
+                                                     {"--config", &command.configFile},
                                                      {"--rate", &command.rate},
                                                      {"--checker-path", &o.checkerPath},
                                                      {"--post-var", &o.postVar},
@@ -93,7 +111,7 @@ std::optional<Command> ReadCommand(int argc, char** argv) {
                                                {"--timeout", &command.timeoutSeconds}};
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
-    if (name == "--help" || name == "--version") {
+    if (name == "--help" || name == "--version" || name == "--engines") {
       command.info = name;
       return command;
     }
@@ -115,22 +133,14 @@ std::optional<Command> ReadCommand(int argc, char** argv) {
   return command;
 }
 
-// The engine, the forum and the pace of a bridge; a message saying what is wrong otherwise.
-std::string ReadBridge(Command& command) {
+// No engine named: it is found from the forum.
+bool IsAuto(const std::string& engine) {
+  return engine.empty() || engine == "auto";
+}
+
+// The pace of a bridge's requests; a message saying what is wrong otherwise.
+std::string ReadPace(Command& command) {
   BridgeOptions& bridge = command.bridge;
-  bridge.engine = EngineByName(command.engine);
-  if (!bridge.engine) {
-    return "unknown engine \"" + command.engine + "\"; the engines: " + EngineNames();
-  }
-  if (command.forum.empty()) command.forum = bridge.engine->defaultForum;
-  const auto forum = ReadForumAddress(command.forum);
-  if (!forum) return "the forum address must be an http or https address: " + command.forum;
-  bridge.site.forum = *forum;
-  if (!command.pages.empty()) {
-    const auto pages = ReadForumAddress(command.pages);
-    if (!pages) return "the pages' address must be an http or https address: " + command.pages;
-    bridge.site.pageAddress = *pages;
-  }
   const std::optional<double> rate = ReadDecimal<double>(command.rate);
   if (!rate || !(*rate > 0 && *rate <= 1000)) {
     return "the rate must be a number of requests a second above 0, at most 1000";
@@ -142,13 +152,48 @@ std::string ReadBridge(Command& command) {
   return {};
 }
 
-// Exactly one source of topics: a file, or an engine with its forum.
+// The engine and the forum of a bridge to one forum; a message saying what is wrong otherwise.
+std::string ReadForum(Command& command) {
+  BridgeOptions& bridge = command.bridge;
+  bridge.engine = EngineByName(command.engine);
+  if (!bridge.engine && !IsAuto(command.engine)) {
+    return "unknown engine \"" + command.engine + "\"; the engines: " + EngineNames();
+  }
+  if (command.forum.empty() && bridge.engine) command.forum = bridge.engine->defaultForum;
+  const auto forum = ReadForumAddress(command.forum);
+  if (!forum) return "the forum address must be an http or https address: " + command.forum;
+  bridge.site.forum = *forum;
+  if (!command.pages.empty()) {
+    const auto pages = ReadForumAddress(command.pages);
+    if (!pages) return "the pages' address must be an http or https address: " + command.pages;
+    bridge.site.pageAddress = *pages;
+  }
+  return ReadPace(command);
+}
+
+// At most one source of topics: a file, or an engine with its forum; with neither, the forums of
+// the bridge's file.
 std::string CheckSource(Command& command) {
   const bool file = !command.options.topicsFile.empty();
-  const bool engine = !command.engine.empty() || !command.forum.empty();
-  if (file == engine) return "give either --topics, or --engine and --forum";
-  if (engine) return ReadBridge(command);
-  return {};
+  const bool forum = !command.engine.empty() || !command.forum.empty();
+  if (file && forum) return "give either --topics, or --engine and --forum";
+  if (forum) return ReadForum(command);
+  if (file) return {};
+  if (!command.setupFolder.empty()) return "--write-setup needs --topics, or the --forum to watch";
+  return ReadPace(command);
+}
+
+bool ServesForums(const Command& command) {
+  return command.options.topicsFile.empty() && command.forum.empty() && command.engine.empty();
+}
+
+// --write-setup for a forum of the bridge's file, rather than for a bridge to that forum alone.
+bool SetsUpListedForum(const Command& command) {
+  return !command.forum.empty() && (IsAuto(command.engine) || !command.configFile.empty());
+}
+
+std::string ConfigFile(const Command& command) {
+  return command.configFile.empty() ? DefaultBridgeConfig() : command.configFile;
 }
 
 // Waits for SIGINT or SIGTERM, calling `tick` every `seconds` (never when 0).
@@ -175,6 +220,11 @@ int WriteSetupOnly(const Command& command) {
     return 2;
   }
   const std::string base = BaseUrlOf(o.host, o.port);
+  if (SetsUpListedForum(command)) {
+    std::cout << SetUpForum({ConfigFile(command), command.setupFolder, command.bridge, base}, o)
+              << std::flush;
+    return 0;
+  }
   WriteSetupFolder(command.setupFolder, base, o);
   std::cout << "wrote " << command.setupFolder << "/setup.dat for " << base << std::endl;
   return 0;
@@ -196,8 +246,56 @@ void RunSimulated(const Command& command, const sigset_t& stopSignals) {
   server.Stop();
 }
 
+// What `--topic-id` prints: "ID (engine, engine)" a line; status 1 when no engine reads one.
+int PrintTopicId(const std::string& address) {
+  const auto readings = TopicIdsIn(address);
+  if (readings.empty()) {
+    std::cerr << "temoscope-checker: no engine reads a topic's id from " << address
+              << "; the engines: " << EngineNames() << std::endl;
+    return 1;
+  }
+  for (const TopicIdReading& reading : readings) {
+    std::string engines;
+    for (const ForumEngine* engine : reading.engines) {
+      engines += (engines.empty() ? "" : ", ") + std::string(engine->name);
+    }
+    std::cout << reading.id << " (" << engines << ")\n";
+  }
+  return 0;
+}
+
+// The engine of a bridge to one forum, found when none is named; a message otherwise.
+std::string FindEngine(Command& command) {
+  BridgeOptions& bridge = command.bridge;
+  if (bridge.engine) return {};
+  const FetchLimits limits{.timeoutSeconds = bridge.timeoutSeconds};
+  const EngineDetection found = DetectEngine(
+      bridge.site.forum, [&limits](const std::string& url) { return FetchFromEngine(url, limits); },
+      bridge.requestsPerSecond);
+  if (!found.engine) return found.problem;
+  bridge.engine = found.engine;
+  std::cout << "found " << found.engine->name << " at " << bridge.site.forum << std::endl;
+  return {};
+}
+
+void RunForums(const Command& command, const sigset_t& stopSignals) {
+  const BridgeOptions& pace = command.bridge;
+  BridgeForums forums({.configFile = ConfigFile(command),
+                       .cacheSeconds = pace.cacheSeconds,
+                       .requestsPerSecond = pace.requestsPerSecond,
+                       .timeoutSeconds = pace.timeoutSeconds,
+                       .log = command.options.log,
+                       .tell = [](const std::string& line) { std::cout << line << std::endl; }});
+  BridgeServer server(command.options,
+                      [&forums](const std::string& path) { return forums.Find(path); });
+  server.Start();
+  Announce(server.BaseUrl());
+  WaitForStop(stopSignals, 0, [] {});
+  forums.Stop();
+  server.Stop();
+}
+
 void RunBridge(const Command& command, const sigset_t& stopSignals) {
-  curl_global_init(CURL_GLOBAL_DEFAULT);
   std::atomic<bool> stopping{false};
   const FetchLimits limits{.timeoutSeconds = command.bridge.timeoutSeconds, .stop = &stopping};
   BridgeServer server(
@@ -226,9 +324,22 @@ int main(int argc, char** argv) {
     std::cout << "temoscope-checker " << kProgramVersion << "\n";
     return 0;
   }
+  if (command->info == "--engines") {
+    std::cout << EngineTable();
+    return 0;
+  }
+  if (!command->topicAddress.empty()) return PrintTopicId(command->topicAddress);
   if (const std::string problem = CheckSource(*command); !problem.empty()) {
     std::cerr << "temoscope-checker: " << problem << std::endl;
     return 2;
+  }
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  // Before the signals are blocked: until the bridge serves, an interrupt simply ends it.
+  if (!command->forum.empty() && command->setupFolder.empty()) {
+    if (const std::string problem = FindEngine(*command); !problem.empty()) {
+      std::cerr << "temoscope-checker: " << problem << std::endl;
+      return 1;
+    }
   }
   // Blocked before any thread starts, so only the wait below ever takes these signals.
   sigset_t stopSignals;
@@ -238,10 +349,12 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   try {
     if (!command->setupFolder.empty()) return WriteSetupOnly(*command);
-    if (command->engine.empty()) {
-      RunSimulated(*command, stopSignals);
-    } else {
+    if (ServesForums(*command)) {
+      RunForums(*command, stopSignals);
+    } else if (command->options.topicsFile.empty()) {
       RunBridge(*command, stopSignals);
+    } else {
+      RunSimulated(*command, stopSignals);
     }
   } catch (const std::exception& error) {
     std::cerr << "temoscope-checker: " << error.what() << std::endl;

@@ -11,10 +11,13 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "checker/bridge_config.h"
+#include "checker/fake_engine.h"
 #include "listener/child_process.h"
 #include "records/setup_file.h"
 #include "support/memory_password_store.h"
@@ -23,12 +26,24 @@
 
 namespace {
 
+// Every line the program prints until it ends.
+std::string AllOutput(ChildProcess& program) {
+  std::string output;
+  while (const auto line = program.ReadLine(10)) output += *line + "\n";
+  return output;
+}
+
+bool ExitedWith(const std::optional<int>& status, int code) {
+  return status && WIFEXITED(*status) && WEXITSTATUS(*status) == code;
+}
+
 class BridgeProgramTest : public testing::Test {
  protected:
   ChildProcess Run(std::vector<std::string> args) {
     args.insert(args.begin(), TEMOSCOPE_CHECKER);
     return ChildProcess(args, folder.File("stderr.txt"));
   }
+  std::string Errors() const { return ReadBytes(folder.File("stderr.txt")); }
   TempDir folder;
   std::mutex lock;
   MemoryPasswordStore store;
@@ -176,6 +191,165 @@ TEST_F(BridgeProgramTest, RefusesWhatItCannotBridge) {
     EXPECT_NE(ReadBytes(folder.File("stderr.txt")).find(c.message), std::string::npos)
         << ReadBytes(folder.File("stderr.txt"));
   }
+}
+
+// A topic's address pasted for its number: the id, and the engines whose addresses read so.
+TEST_F(BridgeProgramTest, TellsTheTopicIdInATopicsAddress) {
+  const struct {
+    std::string address;
+    std::string id;  // none: no engine reads one
+    std::string engine;
+  } cases[] = {
+      {"https://meta.discourse.org/t/some-topic/1234/5", "1234", "discourse"},
+      {"https://meta.discourse.org/t/1234", "1234", "discourse"},
+      {"https://discuss.flarum.org/d/5678-a-slug", "5678", "flarum"},
+      {"https://community.nodebb.org/topic/42/a-title/3", "42", "nodebb"},
+      {"https://www.phpbb.com/community/viewtopic.php?f=14&t=2637161#p15", "2637161", "phpbb"},
+      {"HTTPS://example.org/forum/t/a-slug/77?u=ivan", "77", "discourse"},
+      {"https://www.phpbb.com/community/viewtopic.php?p=15", "", ""},
+      {"https://example.org/", "", ""},
+      {"https://example.org/t/", "", ""},
+      {"ftp://example.org/t/some-topic/1234", "", ""},
+      {"1234", "", ""},
+  };
+  for (const auto& c : cases) {
+    ChildProcess program = Run({"--topic-id", c.address});
+    const std::string output = AllOutput(program);
+    const auto status = program.Wait(10);
+    if (c.id.empty()) {
+      EXPECT_TRUE(ExitedWith(status, 1)) << c.address << ": " << output;
+      EXPECT_NE(Errors().find("no engine reads a topic's id"), std::string::npos) << Errors();
+      continue;
+    }
+    EXPECT_TRUE(ExitedWith(status, 0)) << c.address << ": " << Errors();
+    // "ID (engine, engine)": later engines may read the same address too.
+    std::istringstream first(output);
+    std::string id;
+    first >> id;
+    EXPECT_EQ(id, c.id) << output;
+    const std::string engines = output.substr(0, output.find('\n'));
+    EXPECT_NE(engines.find(c.engine), std::string::npos) << c.address << ": " << output;
+  }
+}
+
+// The README's table of engines is the one the engines' list prints.
+TEST_F(BridgeProgramTest, TheReadmesEngineTableIsTheListsOwn) {
+  ChildProcess program = Run({"--engines"});
+  const std::string printed = AllOutput(program);
+  EXPECT_TRUE(ExitedWith(program.Wait(10), 0));
+  ASSERT_EQ(printed.rfind("| engine |", 0), 0u) << printed;
+  const std::string readme = ReadBytes(TEMOSCOPE_SOURCE_DIR "/README.md");
+  const size_t section = readme.find("\n## Engines\n");
+  ASSERT_NE(section, std::string::npos) << "no section \"Engines\" in README.md";
+  const size_t table = readme.find("\n|", section) + 1;
+  size_t end = table;
+  while (end < readme.size() && readme[end] == '|') end = readme.find('\n', end) + 1;
+  EXPECT_EQ(readme.substr(table, end - table), printed)
+      << "README.md's table differs: put in the output of temoscope-checker --engines";
+}
+
+// No engine named: the bridge finds it from the forum, says what it found and serves it.
+TEST_F(BridgeProgramTest, FindsTheEngineOfAForumItIsNotTold) {
+  FakeEngine forum;
+  FakeReply front = Status(200, Fixture("discourse-front.html"));
+  front.contentType = "text/html; charset=utf-8";
+  forum.Set("/", front);
+  forum.Set("/t/1.json", Status(200, R"({"title":"T","posts_count":3})"));
+  for (const std::vector<std::string>& engine :
+       {std::vector<std::string>{}, std::vector<std::string>{"--engine", "auto"}}) {
+    std::vector<std::string> args = {"--forum", forum.Forum() + "/"};
+    args.insert(args.end(), engine.begin(), engine.end());
+    ChildProcess bridge = Run(args);
+    EXPECT_EQ(bridge.ReadLine(10), "found discourse at " + forum.Forum()) << Errors();
+    const auto line = bridge.ReadLine(10);
+    ASSERT_TRUE(line && line->rfind("listening on ", 0) == 0) << Errors();
+    httplib::Client client(line->substr(13));
+    const auto count = client.Get("/forums/post_test.php?post_id=1&how_many");
+    ASSERT_TRUE(count);
+    EXPECT_EQ(count->body, "2");
+  }
+}
+
+TEST_F(BridgeProgramTest, AForumNoEngineRecognisesEndsWithTheEngines) {
+  FakeEngine forum;
+  forum.Set("/", Status(200, "<html><body>My own board</body></html>"));
+  ChildProcess bridge = Run({"--forum", forum.Forum()});
+  EXPECT_TRUE(ExitedWith(bridge.Wait(20), 1));
+  EXPECT_NE(
+      Errors().find("no engine recognised " + forum.Forum() + "; the engines: " + EngineNames()),
+      std::string::npos)
+      << Errors();
+}
+
+// The user's path: one command a forum adds it to the bridge's file, once, and sets up a program
+// folder watching it under its own path on the bridge.
+TEST_F(BridgeProgramTest, WriteSetupAddsTheForumOnceAndPointsAtItsPath) {
+  FakeEngine forum;
+  FakeReply front = Status(200, Fixture("flarum-front.html"));
+  front.contentType = "text/html; charset=utf-8";
+  forum.Set("/", front);
+  // The file where the user's configuration lives: $XDG_CONFIG_HOME/temoscope/bridge.conf.
+  setenv("XDG_CONFIG_HOME", folder.File("config").c_str(), 1);
+  const std::string config = folder.File("config/temoscope/bridge.conf");
+  for (int run = 0; run < 2; ++run) {
+    ChildProcess setup =
+        Run({"--write-setup", folder.File("app"), "--forum", forum.Forum(), "--port", "8631"});
+    const std::string output = AllOutput(setup);
+    EXPECT_TRUE(ExitedWith(setup.Wait(20), 0)) << Errors();
+    EXPECT_NE(output.find(run == 0 ? "added " : "already"), std::string::npos) << output;
+  }
+  unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(ReadBytes(config), forum.Forum() + " flarum\n");
+  std::filesystem::current_path(folder.File("app"));
+  SSetupData setup{};
+  ASSERT_TRUE(LoadSetupFile({setup, lock, store}));
+  std::filesystem::current_path(folder.path());
+  const std::string base = "http://127.0.0.1:8631/127.0.0.1:" + forum.Forum().substr(17);
+  EXPECT_EQ(FieldText(setup.checkerUrl), base + "/forums/post_test.php");
+  EXPECT_EQ(FieldText(setup.forumUrl), base + "/forums/index.php");
+
+  // A forum that cannot be reached now is listed without its engine, for the bridge to find.
+  ChildProcess offline = Run({"--write-setup", folder.File("app2"), "--forum", "http://127.0.0.1:9",
+                              "--port", "8631", "--config", config});
+  AllOutput(offline);
+  EXPECT_TRUE(ExitedWith(offline.Wait(20), 0)) << Errors();
+  EXPECT_EQ(ReadBytes(config), forum.Forum() + " flarum\nhttp://127.0.0.1:9\n");
+  EXPECT_TRUE(Exists(folder.File("app2/setup.dat")));
+}
+
+// The user service's way: the forums of the file, an odd line told and skipped.
+TEST_F(BridgeProgramTest, ServesTheForumsOfItsFile) {
+  FakeEngine forum;
+  forum.Set("/t/7.json", Status(200, R"({"title":"Seven","posts_count":8})"));
+  const std::string config = folder.File("bridge.conf");
+  WriteBytes(config, "# forums\nhttps://odd.example.org smf-2\n" + forum.Forum() + " discourse\n");
+  ChildProcess bridge = Run({"--config", config});
+  EXPECT_EQ(bridge.ReadLine(10), config + ", line 2: unknown engine \"smf-2\"; the engines: " +
+                                     EngineNames() + " (skipped)");
+  const auto line = bridge.ReadLine(10);
+  ASSERT_TRUE(line && line->rfind("listening on ", 0) == 0) << Errors();
+  httplib::Client client(line->substr(13));
+  const auto count =
+      client.Get(ForumPath(forum.Forum()) + "/forums/post_test.php?post_id=7&how_many");
+  ASSERT_TRUE(count);
+  EXPECT_EQ(count->body, "7");
+  EXPECT_TRUE(WIFEXITED(bridge.Stop(SIGTERM)));
+}
+
+TEST_F(BridgeProgramTest, ABridgeFileThatCannotBeReadIsTold) {
+  const std::string config = folder.File("bridge.conf");
+  std::filesystem::create_directory(config);
+  const std::vector<std::string> commands[] = {
+      {"--config", config},
+      {"--config", config, "--write-setup", folder.File("app"), "--forum", "http://127.0.0.1:9",
+       "--port", "8631"},
+  };
+  for (const auto& args : commands) {
+    ChildProcess program = Run(args);
+    EXPECT_TRUE(ExitedWith(program.Wait(20), 1)) << args.size();
+    EXPECT_NE(Errors().find("cannot read " + config), std::string::npos) << Errors();
+  }
+  EXPECT_FALSE(Exists(folder.File("app/setup.dat")));
 }
 
 }  // namespace
