@@ -34,6 +34,8 @@ std::string Usage() {
          EngineNames() +
          "\n"
          "  --forum URL          the forum's http or https address\n"
+         "  --topic-url URL      a topic's page, {id} in place of its number (for schema; the\n"
+         "                       forum is then its scheme and host unless --forum names it)\n"
          "  --cache SECONDS      keep each topic's answer this long (60)\n"
          "  --rate N             at most N requests a second to the forum (1)\n"
          "  --timeout SECONDS    give up on a forum request after this long (20)\n"
@@ -57,6 +59,7 @@ struct Command {
   std::string setupFolder;
   std::string engine;
   std::string forum;
+  std::string topicUrl;
   int cacheSeconds = 60;
   std::string rate = "1";
   int timeoutSeconds = 20;
@@ -73,6 +76,7 @@ std::optional<Command> ReadCommand(int argc, char** argv) {
                                                      {"--write-setup", &command.setupFolder},
                                                      {"--engine", &command.engine},
                                                      {"--forum", &command.forum},
+                                                     {"--topic-url", &command.topicUrl},
                                                      {"--rate", &command.rate},
                                                      {"--checker-path", &o.checkerPath},
                                                      {"--post-var", &o.postVar},
@@ -117,6 +121,18 @@ std::string ReadBridge(Command& command) {
   bridge.engine = EngineByName(command.engine);
   if (!bridge.engine) {
     return "unknown engine \"" + command.engine + "\"; the engines: " + EngineNames();
+  }
+  if (!command.topicUrl.empty()) {
+    const size_t scheme = command.topicUrl.find("://");
+    const auto origin = ReadForumAddress(command.topicUrl.substr(
+        0, scheme == std::string::npos ? 0 : command.topicUrl.find('/', scheme + 3)));
+    if (!origin || command.topicUrl.find("{id}") == std::string::npos) {
+      return "the topic address must be an http or https address with {id} in it";
+    }
+    bridge.site.topicUrl = command.topicUrl;
+    if (command.forum.empty()) command.forum = *origin;
+  } else if (command.engine == "schema") {
+    return "the schema engine needs --topic-url";
   }
   const auto forum = ReadForumAddress(command.forum);
   if (!forum) return "the forum address must be an http or https address: " + command.forum;

@@ -2,9 +2,11 @@
 
 // Each defined in its own file.
 extern const ForumEngine kDiscourse, kFlarum, kNodeBB, kPhpBB;
+extern const ForumEngine kSchema;
 
 const std::vector<const ForumEngine*>& AllEngines() {
-  static const std::vector<const ForumEngine*> engines = {&kDiscourse, &kFlarum, &kNodeBB, &kPhpBB};
+  static const std::vector<const ForumEngine*> engines = {
+      &kDiscourse, &kFlarum, &kNodeBB, &kPhpBB, &kSchema};
   return engines;
 }
 

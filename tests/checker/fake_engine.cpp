@@ -103,11 +103,12 @@ FakeReply Status(int status, std::string body) {
   return reply;
 }
 
-TestBridge::TestBridge(const ForumEngine* engine, const std::string& forum)
+TestBridge::TestBridge(const ForumEngine* engine, const std::string& forum,
+                       const std::string& topicUrl)
     : server(
           CheckerOptions{},
           [](const std::string& url) { return FetchFromEngine(url, FetchLimits{1}); },
-          BridgeOptions{engine, {forum}, 0, 1000, 1}),
+          BridgeOptions{engine, {forum, topicUrl}, 0, 1000, 1}),
       client(StartedAt(server)) {}
 
 httplib::Result TestBridge::Title(int id) {
