@@ -2,11 +2,11 @@
 
 // Each defined in its own file.
 extern const ForumEngine kDiscourse, kFlarum, kNodeBB, kPhpBB;
-extern const ForumEngine kSchema;
+extern const ForumEngine kXenforo, kSchema;
 
 const std::vector<const ForumEngine*>& AllEngines() {
   static const std::vector<const ForumEngine*> engines = {
-      &kDiscourse, &kFlarum, &kNodeBB, &kPhpBB, &kSchema};
+      &kDiscourse, &kFlarum, &kNodeBB, &kPhpBB, &kXenforo, &kSchema};
   return engines;
 }
 

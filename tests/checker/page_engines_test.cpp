@@ -86,10 +86,11 @@ struct PageEngine {
   bool countsPosts;       // the page counts the opening post too
   FakeReply missing;      // the engine's own answers for a topic not there for a guest
   FakeReply hidden;
-  std::string goneAnswer;  // what the bridge answers for those two
-  std::string slugged;     // where the engine redirects topic 9's page, after the forum
-  std::string postPage;    // where a click on topic 1 at its 46th post leads, after the forum
-  std::string topicUrl;    // the --topic-url template, after the forum; empty for none
+  std::string goneAnswer;    // what the bridge answers for those two
+  std::string slugged;       // where the engine redirects topic 9's page, after the forum
+  std::string postPage;      // where a click on topic 1 at its 46th post leads, after the forum
+  std::string topicUrl;      // the --topic-url template, after the forum; empty for none
+  std::string questionPage;  // a question topic's page, its count of answers; empty for none
 };
 
 void PrintTo(const PageEngine& engine, std::ostream* out) {
@@ -103,10 +104,13 @@ FakeReply Page(int status, const std::string& fixture) {
 }
 
 const PageEngine kPageEngines[] = {
+    {"xenforo", "/threads/", "/", "xenforo-thread.html", false, Page(404, "xenforo-error.html"),
+     Page(403, "xenforo-no-permission.html"), "200:|200:-1", "/threads/slug-title.9/",
+     "/threads/1/page-3", "", "xenforo-question.html"},
     // A generic page has no words of its own for "gone": its 404 and 403 stay outages.
     {"schema", "/discussion/", "", "schema-topic.html", false, Page(404, "proxy-404.html"),
      Page(403, "login-wall.html"), "502|502", "/discussion/9/slug-title", "/discussion/1",
-     "/discussion/{id}"},
+     "/discussion/{id}", ""},
 };
 
 class PageEngineTest : public testing::TestWithParam<PageEngine> {
@@ -123,15 +127,20 @@ class PageEngineTest : public testing::TestWithParam<PageEngine> {
   FakeReply Uncounted(int id, const std::string& title) const {
     return Topic(id, title, 0, {"\"userInteractionCount\": @COUNT@", "\"commentCount\": @COUNT@"});
   }
+  FakeReply Question(int id, const std::string& title, int answers) const {
+    return Topic(id, title, answers, {}, GetParam().questionPage);
+  }
   FakeReply Topic(int id, const std::string& title, int replies,
-                  const std::vector<std::string>& uncounted = {}) const {
+                  const std::vector<std::string>& uncounted = {},
+                  const std::string& question = {}) const {
     const PageEngine& e = GetParam();
-    std::string page = Fixture(e.topicPage);
+    std::string page = Fixture(question.empty() ? e.topicPage : question);
     for (const std::string& count : uncounted) page = Replaced(page, count, "\"x\": 1");
     page = Replaced(page, "@ID@", std::to_string(id));
     page = Replaced(page, "@TITLE_JSON@", JsonText(title));
     page = Replaced(page, "@TITLE_HTML@", HtmlEscaped(title));
-    page = Replaced(page, "@COUNT@", std::to_string(replies + (e.countsPosts ? 1 : 0)));
+    const bool posts = e.countsPosts && question.empty();
+    page = Replaced(page, "@COUNT@", std::to_string(replies + (posts ? 1 : 0)));
     FakeReply reply = Status(200, page);
     reply.contentType = "text/html; charset=utf-8";
     return reply;
@@ -149,11 +158,12 @@ TEST_P(PageEngineTest, AnswersEachKindOfPage) {
   FakeReply moved = Status(301, "");
   moved.headers["Location"] = engine.Forum() + e.slugged;
   const std::string longTitle = Utf8ToCp1251(LongTitle()).substr(0, 254);
-  const struct {
+  struct Row {
     std::string name;
     FakeReply reply;
     std::string answer;
-  } rows[] = {
+  };
+  std::vector<Row> rows = {
       {"Cyrillic", Topic(1, kCyrillic, 4), "200:" + Utf8ToCp1251(kCyrillic) + "|200:4"},
       {"MarkupAndEntities", Topic(2, kMarkup, 0), "200:" + Utf8ToCp1251(kMarkup) + "|200:0"},
       {"LongTitle", Topic(3, LongTitle(), 123456), "200:" + longTitle + "|200:123456"},
@@ -165,11 +175,16 @@ TEST_P(PageEngineTest, AnswersEachKindOfPage) {
       {"TitleWithoutCount", Uncounted(10, kCyrillic), "502|502"},
       {"RedirectedToItsSlug", moved, "200:" + Utf8ToCp1251(kMarkup) + "|200:7"},
   };
+  // A question topic counts its answers, which are its replies.
+  if (!e.questionPage.empty()) {
+    rows.push_back(
+        {"Question", Question(11, kCyrillic, 3), "200:" + Utf8ToCp1251(kCyrillic) + "|200:3"});
+  }
   engine.Set(e.slugged, Topic(9, kMarkup, 7));
-  for (size_t i = 0; i < std::size(rows); ++i)
-    engine.Set(Data(static_cast<int>(i + 1)), rows[i].reply);
-  for (size_t i = 0; i < std::size(rows); ++i) {
-    EXPECT_EQ(bridge->Both(static_cast<int>(i + 1)), rows[i].answer) << rows[i].name;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const int id = static_cast<int>(i + 1);
+    engine.Set(Data(id), rows[i].reply);
+    EXPECT_EQ(bridge->Both(id), rows[i].answer) << rows[i].name;
   }
   // A rest asked for holds every topic off, so it comes last.
   FakeReply tooMany = Status(429, "Too Many Requests");
@@ -197,6 +212,35 @@ TEST_P(PageEngineTest, AClickOpensThePostsPage) {
   EXPECT_EQ(bridge->SentLocation(target), engine.Forum() + e.postPage);
   const std::string first = "/forums/index.php?t=1";
   EXPECT_EQ(bridge->SentLocation(first), engine.Forum() + Data(1));
+}
+
+// Each engine knows its own front page, and none of the others', and reads its topics' addresses.
+TEST(PageEngines, KnowTheirFrontPagesAndTopicAddresses) {
+  for (const std::string page : {"xenforo"}) {
+    EngineReply front;
+    front.status = 200;
+    front.body = Fixture(page + "-front.html");
+    for (const ForumEngine* engine : AllEngines()) {
+      EXPECT_EQ(engine->frontPageSays(front), engine->name == page) << engine->name << " " << page;
+    }
+  }
+  const struct {
+    std::string engine;
+    std::string address;
+    std::optional<uint32_t> id;
+  } cases[] = {
+      {"xenforo", "/threads/how-to-connect.123/", 123},
+      {"xenforo", "/community/threads/how-to-connect.123/page-4#post-9", 123},
+      {"xenforo", "/threads/123/", 123},
+      {"xenforo", "/index.php?threads/how-to-connect.123/", 123},
+      {"xenforo", "/threads/v2.0-released.77/", 77},
+      {"xenforo", "/threads/how-to-connect/", std::nullopt},
+      {"xenforo", "/forums/main.2/", std::nullopt},
+      {"schema", "/discussion/123", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EngineByName(c.engine)->topicIdIn(c.address), c.id) << c.engine << " " << c.address;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PageEngineTest, testing::ValuesIn(kPageEngines),
