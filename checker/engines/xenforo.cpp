@@ -1,13 +1,14 @@
 // XenForo 2.2 and 2.3: the thread's first page, /threads/{id}/, which XenForo redirects to its
 // slugged address within the forum. The title and the count come from the page's JSON-LD, as
-// XF\ThreadType\AbstractHandler::getLdStructuredData writes it: a DiscussionForumPosting whose
-// headline is the title cut to 110 characters and whose interactionStatistic counts
-// https://schema.org/CommentAction with the thread's reply_count (2.1's thread_view template
-// counted ReplyAction the same way); a question thread (XF\ThreadType\Question) is a QAPage
-// whose Question has the whole title as its name and reply_count as its answerCount. XenForo's
-// own pages name themselves on their root element, <html id="XF" ... data-template="...">: a
-// missing thread is its "error" page (404), a thread a guest may not see its "error_with_login"
-// page (403, the registration-required answer).
+// XF\ThreadType\AbstractHandler::getLdStructuredData writes it: in 2.3 a WebPage whose
+// mainEntity is a DiscussionForumPosting with the whole title as its headline and counters of
+// views, https://schema.org/CommentAction (the thread's reply_count) and likes; in 2.2 the
+// posting alone, its headline the title cut to 110 characters, with the one CommentAction
+// counter. A question thread (XF\ThreadType\Question) is a QAPage whose Question has the title
+// as its name and reply_count as its answerCount. XenForo's own pages name themselves on their
+// root element, <html id="XF" ... data-template="...">: a missing thread is its "error" page
+// (404), a thread a guest may not see its "error_with_login" page (403, the
+// registration-required answer).
 #include "checker/engines/engine_reading.h"
 #include "checker/engines/html_reading.h"
 #include "checker/engines/structured_data.h"

@@ -80,6 +80,7 @@ std::string Replaced(std::string text, const std::string& mark, const std::strin
 
 struct PageEngine {
   std::string name;
+  std::string shape;       // which of the engine's versions or page shapes the row serves
   std::string dataPrefix;  // a topic's page is at prefix + id + suffix
   std::string dataSuffix;
   std::string topicPage;  // the fixture, with @ID@, @TITLE_JSON@, @TITLE_HTML@, @COUNT@
@@ -94,7 +95,7 @@ struct PageEngine {
 };
 
 void PrintTo(const PageEngine& engine, std::ostream* out) {
-  *out << engine.name;
+  *out << engine.name << engine.shape;
 }
 
 FakeReply Page(int status, const std::string& fixture) {
@@ -104,11 +105,14 @@ FakeReply Page(int status, const std::string& fixture) {
 }
 
 const PageEngine kPageEngines[] = {
-    {"xenforo", "/threads/", "/", "xenforo-thread.html", false, Page(404, "xenforo-error.html"),
-     Page(403, "xenforo-no-permission.html"), "200:|200:-1", "/threads/slug-title.9/",
-     "/threads/1/page-3", "", "xenforo-question.html"},
+    {"xenforo", "23", "/threads/", "/", "xenforo-thread.html", false,
+     Page(404, "xenforo-error.html"), Page(403, "xenforo-no-permission.html"), "200:|200:-1",
+     "/threads/slug-title.9/", "/threads/1/page-3", "", "xenforo-question.html"},
+    {"xenforo", "22", "/threads/", "/", "xenforo-2.2-thread.html", false,
+     Page(404, "xenforo-error.html"), Page(403, "xenforo-no-permission.html"), "200:|200:-1",
+     "/threads/slug-title.9/", "/threads/1/page-3", "", "xenforo-2.2-question.html"},
     // A generic page has no words of its own for "gone": its 404 and 403 stay outages.
-    {"schema", "/discussion/", "", "schema-topic.html", false, Page(404, "proxy-404.html"),
+    {"schema", "", "/discussion/", "", "schema-topic.html", false, Page(404, "proxy-404.html"),
      Page(403, "login-wall.html"), "502|502", "/discussion/9/slug-title", "/discussion/1",
      "/discussion/{id}", ""},
 };
@@ -244,6 +248,6 @@ TEST(PageEngines, KnowTheirFrontPagesAndTopicAddresses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PageEngineTest, testing::ValuesIn(kPageEngines),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& info) { return info.param.name + info.param.shape; });
 
 }  // namespace
