@@ -40,16 +40,22 @@ struct Thing {
     return std::find(types.begin(), types.end(), type) != types.end();
   }
   bool IsPage() const { return Is("WebPage") || Is("ItemPage") || Is("QAPage"); }
+  std::optional<int64_t> Comments() const {
+    return commentCount ? commentCount : commentInteractions;
+  }
   std::optional<PostingData> Posting() const {
     if (Is("DiscussionForumPosting")) {
-      return PostingData{headline.value_or(name.value_or("")),
-                         commentCount ? commentCount : commentInteractions, false};
+      return PostingData{headline.value_or(name.value_or("")), Comments()};
+    }
+    // A question may leave its answers to the page's own count of them.
+    if (Is("QAPage") && own && !own->replies) {
+      return PostingData{own->titleUtf8, Comments()};
     }
     return own;
   }
   std::optional<PostingData> Question() const {
     if (!Is("Question")) return std::nullopt;
-    return PostingData{name.value_or(headline.value_or("")), answerCount, true};
+    return PostingData{name.value_or(headline.value_or("")), answerCount};
   }
 };
 

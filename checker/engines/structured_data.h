@@ -12,7 +12,6 @@
 struct PostingData {
   std::string titleUtf8;           // headline, else name
   std::optional<int64_t> replies;  // commentCount, a comment counter, or a question's answerCount
-  bool question = false;           // the Question of a QAPage: its count is of answers
 };
 
 // The first posting of the page, JSON-LD before microdata; none when the page holds none or is
