@@ -84,7 +84,6 @@ struct PageEngine {
   std::string dataPrefix;  // a topic's page is at prefix + id + suffix
   std::string dataSuffix;
   std::string topicPage;  // the fixture, with @ID@, @TITLE_JSON@, @TITLE_HTML@, @COUNT@
-  bool countsPosts;       // the page counts the opening post too
   FakeReply missing;      // the engine's own answers for a topic not there for a guest
   FakeReply hidden;
   std::string goneAnswer;    // what the bridge answers for those two
@@ -105,14 +104,17 @@ FakeReply Page(int status, const std::string& fixture) {
 }
 
 const PageEngine kPageEngines[] = {
-    {"xenforo", "23", "/threads/", "/", "xenforo-thread.html", false,
-     Page(404, "xenforo-error.html"), Page(403, "xenforo-no-permission.html"), "200:|200:-1",
-     "/threads/slug-title.9/", "/threads/1/page-3", "", "xenforo-question.html"},
-    {"xenforo", "22", "/threads/", "/", "xenforo-2.2-thread.html", false,
-     Page(404, "xenforo-error.html"), Page(403, "xenforo-no-permission.html"), "200:|200:-1",
-     "/threads/slug-title.9/", "/threads/1/page-3", "", "xenforo-2.2-question.html"},
+    {"xenforo", "23", "/threads/", "/", "xenforo-thread.html", Page(404, "xenforo-error.html"),
+     Page(403, "xenforo-no-permission.html"), "200:|200:-1", "/threads/slug-title.9/",
+     "/threads/1/page-3", "", "xenforo-question.html"},
+    {"xenforo", "22", "/threads/", "/", "xenforo-2.2-thread.html", Page(404, "xenforo-error.html"),
+     Page(403, "xenforo-no-permission.html"), "200:|200:-1", "/threads/slug-title.9/",
+     "/threads/1/page-3", "", "xenforo-2.2-question.html"},
+    {"invision", "", "/topic/", "-/", "invision-topic.html", Page(404, "invision-error.html"),
+     Page(403, "invision-no-permission.html"), "200:|200:-1", "/topic/9-slug-title/",
+     "/topic/1-/page/2/", "", "invision-question.html"},
     // A generic page has no words of its own for "gone": its 404 and 403 stay outages.
-    {"schema", "", "/discussion/", "", "schema-topic.html", false, Page(404, "proxy-404.html"),
+    {"schema", "", "/discussion/", "", "schema-topic.html", Page(404, "proxy-404.html"),
      Page(403, "login-wall.html"), "502|502", "/discussion/9/slug-title", "/discussion/1",
      "/discussion/{id}", ""},
 };
@@ -143,8 +145,7 @@ class PageEngineTest : public testing::TestWithParam<PageEngine> {
     page = Replaced(page, "@ID@", std::to_string(id));
     page = Replaced(page, "@TITLE_JSON@", JsonText(title));
     page = Replaced(page, "@TITLE_HTML@", HtmlEscaped(title));
-    const bool posts = e.countsPosts && question.empty();
-    page = Replaced(page, "@COUNT@", std::to_string(replies + (posts ? 1 : 0)));
+    page = Replaced(page, "@COUNT@", std::to_string(replies));
     FakeReply reply = Status(200, page);
     reply.contentType = "text/html; charset=utf-8";
     return reply;
@@ -220,7 +221,7 @@ TEST_P(PageEngineTest, AClickOpensThePostsPage) {
 
 // Each engine knows its own front page, and none of the others', and reads its topics' addresses.
 TEST(PageEngines, KnowTheirFrontPagesAndTopicAddresses) {
-  for (const std::string page : {"xenforo"}) {
+  for (const std::string page : {"xenforo", "invision"}) {
     EngineReply front;
     front.status = 200;
     front.body = Fixture(page + "-front.html");
@@ -240,6 +241,11 @@ TEST(PageEngines, KnowTheirFrontPagesAndTopicAddresses) {
       {"xenforo", "/threads/v2.0-released.77/", 77},
       {"xenforo", "/threads/how-to-connect/", std::nullopt},
       {"xenforo", "/forums/main.2/", std::nullopt},
+      {"invision", "/topic/123-how-to-connect/", 123},
+      {"invision", "/forums/topic/123-how-to-connect/page/2/#comments", 123},
+      {"invision", "/index.php?/topic/123-how-to-connect/", 123},
+      {"invision", "/index.php?showtopic=123", 123},
+      {"invision", "/forum/2-general/", std::nullopt},
       {"schema", "/discussion/123", std::nullopt},
   };
   for (const auto& c : cases) {
