@@ -18,10 +18,6 @@ std::string TopicUrl(const ForumSite& site, uint32_t id) {
   return site.forum + "/topic/" + std::to_string(id) + "-/";
 }
 
-TopicState Read(const EngineReply& reply) {
-  return ReadStructuredTopic(PageText(reply));
-}
-
 bool IsInvisionPage(std::string_view page) {
   const auto classes = FirstAttribute(page, "body", "class");
   return classes && HoldsAnyCase(*classes, "ipsApp");
@@ -33,7 +29,7 @@ bool SaysGone(const EngineReply& reply) {
 }
 
 std::string PageUrl(const ForumSite& site, uint32_t id, const std::string&, int64_t post) {
-  const int64_t page = (post - 1) / kPostsPerPage + 1;
+  const int64_t page = PageOfPost(post, kPostsPerPage);
   return TopicUrl(site, id) + (page > 1 ? "page/" + std::to_string(page) + "/" : "");
 }
 
@@ -57,7 +53,7 @@ extern const ForumEngine kInvision{
     .dataUrl = TopicUrl,
     .goneStatuses = {403, 404},
     .saysGone = SaysGone,
-    .readTopic = Read,
+    .readTopic = ReadStructuredTopic,
     .pageUrl = PageUrl,
     .frontPageSays = FrontPageSays,
     .probePath = "",

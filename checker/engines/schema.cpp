@@ -5,7 +5,6 @@
 // that is gone stays one until the user stops watching it.
 #include <string>
 
-#include "checker/engines/engine_reading.h"
 #include "checker/engines/structured_data.h"
 
 namespace {
@@ -19,10 +18,6 @@ std::string TopicPage(const ForumSite& site, uint32_t id) {
     at += number.size();
   }
   return url;
-}
-
-TopicState Read(const EngineReply& reply) {
-  return ReadStructuredTopic(PageText(reply));
 }
 
 bool SaysGone(const EngineReply&) {
@@ -50,7 +45,7 @@ extern const ForumEngine kSchema{
     .dataUrl = TopicPage,
     .goneStatuses = {},
     .saysGone = SaysGone,
-    .readTopic = Read,
+    .readTopic = ReadStructuredTopic,
     .pageUrl = PageUrl,
     .frontPageSays = FrontPageSays,
     .probePath = "",

@@ -144,8 +144,8 @@ std::optional<PostingData> ReadPostingData(std::string_view utf8) {
   return microdata.Found();
 }
 
-TopicState ReadStructuredTopic(std::string_view utf8) {
-  const auto posting = ReadPostingData(utf8);
+TopicState ReadStructuredTopic(const EngineReply& page) {
+  const auto posting = ReadPostingData(PageText(page));
   if (!posting) return Failed("page without a posting's structured data");
   return FoundReplies(posting->titleUtf8, posting->replies);
 }

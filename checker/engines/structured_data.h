@@ -18,6 +18,6 @@ struct PostingData {
 // beyond the parser's bounds. `utf8` is the page's text.
 std::optional<PostingData> ReadPostingData(std::string_view utf8);
 
-// The topic of a page by its posting: a posting with a title but no count is no answer, never a
-// topic without replies.
-TopicState ReadStructuredTopic(std::string_view utf8);
+// The topic of a page by its posting, read in the page's charset: a posting with a title but no
+// count is no answer, never a topic without replies.
+TopicState ReadStructuredTopic(const EngineReply& page);

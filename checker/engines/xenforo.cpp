@@ -22,10 +22,6 @@ std::string ThreadUrl(const ForumSite& site, uint32_t id) {
   return site.forum + "/threads/" + std::to_string(id) + "/";
 }
 
-TopicState Read(const EngineReply& reply) {
-  return ReadStructuredTopic(PageText(reply));
-}
-
 bool IsXenforoPage(std::string_view page) {
   return FirstAttribute(page, "html", "id") == "XF";
 }
@@ -37,7 +33,7 @@ bool SaysGone(const EngineReply& reply) {
 }
 
 std::string PageUrl(const ForumSite& site, uint32_t id, const std::string&, int64_t post) {
-  const int64_t page = (post - 1) / kPostsPerPage + 1;
+  const int64_t page = PageOfPost(post, kPostsPerPage);
   return ThreadUrl(site, id) + (page > 1 ? "page-" + std::to_string(page) : "");
 }
 
@@ -66,7 +62,7 @@ extern const ForumEngine kXenforo{
     .dataUrl = ThreadUrl,
     .goneStatuses = {403, 404},
     .saysGone = SaysGone,
-    .readTopic = Read,
+    .readTopic = ReadStructuredTopic,
     .pageUrl = PageUrl,
     .frontPageSays = FrontPageSays,
     .probePath = "",

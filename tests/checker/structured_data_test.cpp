@@ -150,16 +150,25 @@ TEST(ReadPostingData, FindsThePostingInEachShape) {
   }
 }
 
+EngineReply Page(std::string body) {
+  EngineReply reply;
+  reply.status = 200;
+  reply.body = std::move(body);
+  return reply;
+}
+
 TEST(ReadStructuredTopic, ATitleWithoutACountIsNoAnswer) {
   EXPECT_EQ(
-      ReadStructuredTopic(LdJson(R"({"@type":"DiscussionForumPosting","headline":"T"})")).kind,
+      ReadStructuredTopic(Page(LdJson(R"({"@type":"DiscussionForumPosting","headline":"T"})")))
+          .kind,
       TopicKind::kFailed);
   const TopicState zero = ReadStructuredTopic(
-      LdJson(R"({"@type":"DiscussionForumPosting","headline":"T","commentCount":0})"));
+      Page(LdJson(R"({"@type":"DiscussionForumPosting","headline":"T","commentCount":0})")));
   ASSERT_EQ(zero.kind, TopicKind::kFound);
   EXPECT_EQ(zero.facts.replies, 0);
   EXPECT_EQ(
-      ReadStructuredTopic(LdJson(R"({"@type":"DiscussionForumPosting","commentCount":3})")).kind,
+      ReadStructuredTopic(Page(LdJson(R"({"@type":"DiscussionForumPosting","commentCount":3})")))
+          .kind,
       TopicKind::kFailed);
 }
 
