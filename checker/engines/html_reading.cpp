@@ -290,6 +290,38 @@ std::optional<PhpbbPage> ReadPhpbbPage(std::string_view utf8) {
   return page;
 }
 
+std::optional<MybbPage> ReadMybbPage(std::string_view utf8) {
+  const auto document = Parse(utf8);
+  if (!document) return std::nullopt;
+  const GumboNode* root = document->Root();
+  MybbPage page;
+  const GumboNode* title =
+      Find(root, [](const GumboNode* node) { return node->v.element.tag == GUMBO_TAG_TITLE; });
+  if (title) AppendText(title, page.titleUtf8.emplace());
+  const GumboNode* posts = FindId(root, GUMBO_TAG_DIV, "posts");
+  page.posts = posts != nullptr;
+  if (!posts) {
+    AppendText(root, page.text);
+    return page;
+  }
+  std::vector<const GumboNode*> pending{posts};
+  while (!pending.empty()) {
+    const GumboNode* node = pending.back();
+    pending.pop_back();
+    if (node->type != GUMBO_NODE_ELEMENT || HasClass(node, GUMBO_TAG_DIV, "post_body")) continue;
+    if (node->v.element.tag == GUMBO_TAG_A &&
+        Attribute(node, "href").find("#pid") != std::string::npos) {
+      std::string text;
+      AppendText(node, text);
+      if (text.rfind('#', 0) == 0) page.postNumbers.push_back(text.substr(1));
+    }
+    for (unsigned i = node->v.element.children.length; i > 0; --i) {
+      pending.push_back(Child(node, i - 1));
+    }
+  }
+  return page;
+}
+
 bool ReadSchemaData(std::string_view utf8, std::vector<std::string>& jsonLd, JsonEvents& items) {
   const auto document = Parse(utf8);
   if (!document) return false;

@@ -25,6 +25,18 @@ struct PhpbbPage {
 // None for a page nested or crowded too much to be a forum's page. `utf8` is the page's text.
 std::optional<PhpbbPage> ReadPhpbbPage(std::string_view utf8);
 
+struct MybbPage {
+  std::optional<std::string> titleUtf8;  // the page's <title>: a thread's subject
+  bool posts = false;                    // the thread's posts (div#posts)
+  // The text of each post's link to itself ("#12", "#1,234"), in order; links in the posts'
+  // messages (div.post_body) are the writers' own.
+  std::vector<std::string> postNumbers;
+  std::string text;  // the page's text, when it shows no posts
+};
+
+// None for a page nested or crowded too much to be a forum's page. `utf8` is the page's text.
+std::optional<MybbPage> ReadMybbPage(std::string_view utf8);
+
 // A page's schema.org data: the text of each JSON-LD block (<script type="application/ld+json">),
 // and its microdata items told to `items` as JSON objects would be: "@type" from itemtype, each
 // itemprop a member, a nested item an object. False for a page beyond the parser's bounds.

@@ -70,6 +70,13 @@ std::string HtmlEscaped(const std::string& text) {
   return out;
 }
 
+// "1,234,567", as MyBB's my_number_format writes a count by default.
+std::string Grouped(int64_t number) {
+  std::string digits = std::to_string(number);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(at, ",");
+  return digits;
+}
+
 std::string Replaced(std::string text, const std::string& mark, const std::string& value) {
   for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at)) {
     text.replace(at, mark.size(), value);
@@ -83,11 +90,14 @@ struct PageEngine {
   std::string shape;       // which of the engine's versions or page shapes the row serves
   std::string dataPrefix;  // a topic's page is at prefix + id + suffix
   std::string dataSuffix;
-  std::string topicPage;  // the fixture, with @ID@, @TITLE_JSON@, @TITLE_HTML@, @COUNT@
-  FakeReply missing;      // the engine's own answers for a topic not there for a guest
+  // The fixture, with @ID@, @TITLE_JSON@, @TITLE_HTML@, @COUNT@ (replies), @POSTS@ and
+  // @PREVIOUS@ (the numbers of the last post and the one before it, grouped as MyBB prints them).
+  std::string topicPage;
+  FakeReply missing;  // the engine's own answers for a topic not there for a guest
   FakeReply hidden;
   std::string goneAnswer;    // what the bridge answers for those two
-  std::string slugged;       // where the engine redirects topic 9's page, after the forum
+  std::string slugged;       // where the engine redirects topic 9's page; empty when it does not
+  std::string firstPage;     // where a click on topic 1 leads, after the forum
   std::string postPage;      // where a click on topic 1 at its 46th post leads, after the forum
   std::string topicUrl;      // the --topic-url template, after the forum; empty for none
   std::string questionPage;  // a question topic's page, its count of answers; empty for none
@@ -106,17 +116,21 @@ FakeReply Page(int status, const std::string& fixture) {
 const PageEngine kPageEngines[] = {
     {"xenforo", "23", "/threads/", "/", "xenforo-thread.html", Page(404, "xenforo-error.html"),
      Page(403, "xenforo-no-permission.html"), "200:|200:-1", "/threads/slug-title.9/",
-     "/threads/1/page-3", "", "xenforo-question.html"},
+     "/threads/1/", "/threads/1/page-3", "", "xenforo-question.html"},
     {"xenforo", "22", "/threads/", "/", "xenforo-2.2-thread.html", Page(404, "xenforo-error.html"),
      Page(403, "xenforo-no-permission.html"), "200:|200:-1", "/threads/slug-title.9/",
-     "/threads/1/page-3", "", "xenforo-2.2-question.html"},
+     "/threads/1/", "/threads/1/page-3", "", "xenforo-2.2-question.html"},
     {"invision", "", "/topic/", "-/", "invision-topic.html", Page(404, "invision-error.html"),
-     Page(403, "invision-no-permission.html"), "200:|200:-1", "/topic/9-slug-title/",
+     Page(403, "invision-no-permission.html"), "200:|200:-1", "/topic/9-slug-title/", "/topic/1-/",
      "/topic/1-/page/2/", "", "invision-question.html"},
+    // MyBB answers its own errors with 200.
+    {"mybb", "", "/showthread.php?tid=", "&page=last", "mybb-thread.html",
+     Page(200, "mybb-error.html"), Page(200, "mybb-no-permission.html"), "200:|200:-1", "",
+     "/showthread.php?tid=1", "/showthread.php?tid=1&page=3", "", ""},
     // A generic page has no words of its own for "gone": its 404 and 403 stay outages.
     {"schema", "", "/discussion/", "", "schema-topic.html", Page(404, "proxy-404.html"),
      Page(403, "login-wall.html"), "502|502", "/discussion/9/slug-title", "/discussion/1",
-     "/discussion/{id}", ""},
+     "/discussion/1", "/discussion/{id}", ""},
 };
 
 class PageEngineTest : public testing::TestWithParam<PageEngine> {
@@ -131,7 +145,9 @@ class PageEngineTest : public testing::TestWithParam<PageEngine> {
   }
   // The page without its count: the counter or the member that holds it is another's.
   FakeReply Uncounted(int id, const std::string& title) const {
-    return Topic(id, title, 0, {"\"userInteractionCount\": @COUNT@", "\"commentCount\": @COUNT@"});
+    return Topic(id, title, 0,
+                 {"\"userInteractionCount\": @COUNT@", "\"commentCount\": @COUNT@", "#@POSTS@",
+                  "#@PREVIOUS@"});
   }
   FakeReply Question(int id, const std::string& title, int answers) const {
     return Topic(id, title, answers, {}, GetParam().questionPage);
@@ -146,6 +162,8 @@ class PageEngineTest : public testing::TestWithParam<PageEngine> {
     page = Replaced(page, "@TITLE_JSON@", JsonText(title));
     page = Replaced(page, "@TITLE_HTML@", HtmlEscaped(title));
     page = Replaced(page, "@COUNT@", std::to_string(replies));
+    page = Replaced(page, "@POSTS@", Grouped(replies + 1));
+    page = Replaced(page, "@PREVIOUS@", Grouped(replies));
     FakeReply reply = Status(200, page);
     reply.contentType = "text/html; charset=utf-8";
     return reply;
@@ -178,14 +196,16 @@ TEST_P(PageEngineTest, AnswersEachKindOfPage) {
       {"Challenge", challenge, "502|502"},
       {"ProxyNotFound", Page(404, "proxy-404.html"), "502|502"},
       {"TitleWithoutCount", Uncounted(10, kCyrillic), "502|502"},
-      {"RedirectedToItsSlug", moved, "200:" + Utf8ToCp1251(kMarkup) + "|200:7"},
   };
   // A question topic counts its answers, which are its replies.
   if (!e.questionPage.empty()) {
     rows.push_back(
         {"Question", Question(11, kCyrillic, 3), "200:" + Utf8ToCp1251(kCyrillic) + "|200:3"});
   }
-  engine.Set(e.slugged, Topic(9, kMarkup, 7));
+  if (!e.slugged.empty()) {
+    rows.push_back({"RedirectedToItsSlug", moved, "200:" + Utf8ToCp1251(kMarkup) + "|200:7"});
+    engine.Set(e.slugged, Topic(9, kMarkup, 7));
+  }
   for (size_t i = 0; i < rows.size(); ++i) {
     const int id = static_cast<int>(i + 1);
     engine.Set(Data(id), rows[i].reply);
@@ -216,12 +236,12 @@ TEST_P(PageEngineTest, AClickOpensThePostsPage) {
   EXPECT_EQ(bridge->client.Get(target)->status, 302);
   EXPECT_EQ(bridge->SentLocation(target), engine.Forum() + e.postPage);
   const std::string first = "/forums/index.php?t=1";
-  EXPECT_EQ(bridge->SentLocation(first), engine.Forum() + Data(1));
+  EXPECT_EQ(bridge->SentLocation(first), engine.Forum() + e.firstPage);
 }
 
 // Each engine knows its own front page, and none of the others', and reads its topics' addresses.
 TEST(PageEngines, KnowTheirFrontPagesAndTopicAddresses) {
-  for (const std::string page : {"xenforo", "invision"}) {
+  for (const std::string page : {"xenforo", "invision", "mybb"}) {
     EngineReply front;
     front.status = 200;
     front.body = Fixture(page + "-front.html");
@@ -246,6 +266,12 @@ TEST(PageEngines, KnowTheirFrontPagesAndTopicAddresses) {
       {"invision", "/index.php?/topic/123-how-to-connect/", 123},
       {"invision", "/index.php?showtopic=123", 123},
       {"invision", "/forum/2-general/", std::nullopt},
+      {"mybb", "/showthread.php?tid=123&pid=456#pid456", 123},
+      {"mybb", "/forum/showthread.php?page=2&tid=123", 123},
+      {"mybb", "/thread-123.html", 123},
+      {"mybb", "/thread-123-page-2.html", 123},
+      {"mybb", "/showthread.php?pid=456", std::nullopt},
+      {"mybb", "/forumdisplay.php?fid=2", std::nullopt},
       {"schema", "/discussion/123", std::nullopt},
   };
   for (const auto& c : cases) {
