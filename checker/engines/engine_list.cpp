@@ -2,11 +2,11 @@
 
 // Each defined in its own file.
 extern const ForumEngine kDiscourse, kFlarum, kNodeBB, kPhpBB;
-extern const ForumEngine kXenforo, kInvision, kMybb, kSchema;
+extern const ForumEngine kXenforo, kInvision, kMybb, kSmf, kSchema;
 
 const std::vector<const ForumEngine*>& AllEngines() {
   static const std::vector<const ForumEngine*> engines = {
-      &kDiscourse, &kFlarum, &kNodeBB, &kPhpBB, &kXenforo, &kInvision, &kMybb, &kSchema};
+      &kDiscourse, &kFlarum, &kNodeBB, &kPhpBB, &kXenforo, &kInvision, &kMybb, &kSmf, &kSchema};
   return engines;
 }
 

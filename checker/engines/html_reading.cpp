@@ -322,6 +322,25 @@ std::optional<MybbPage> ReadMybbPage(std::string_view utf8) {
   return page;
 }
 
+std::optional<SmfPage> ReadSmfPage(std::string_view utf8) {
+  const auto document = Parse(utf8);
+  if (!document) return std::nullopt;
+  const GumboNode* root = document->Root();
+  SmfPage page;
+  if (const GumboNode* title = FindId(root, GUMBO_TAG_SPAN, "top_subject")) {
+    AppendText(title, page.titleUtf8.emplace());
+  }
+  Walk(root, [&page](const GumboNode* node) {
+    if (HasClass(node, GUMBO_TAG_SPAN, "page_number")) {
+      AppendText(node, page.messageNumbers.emplace_back());
+    }
+    return true;
+  });
+  page.loginForm = FindId(root, GUMBO_TAG_FORM, "frmLogin") != nullptr;
+  page.fatalError = FindId(root, GUMBO_TAG_DIV, "fatal_error") != nullptr;
+  return page;
+}
+
 bool ReadSchemaData(std::string_view utf8, std::vector<std::string>& jsonLd, JsonEvents& items) {
   const auto document = Parse(utf8);
   if (!document) return false;

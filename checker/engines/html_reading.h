@@ -37,6 +37,17 @@ struct MybbPage {
 // None for a page nested or crowded too much to be a forum's page. `utf8` is the page's text.
 std::optional<MybbPage> ReadMybbPage(std::string_view utf8);
 
+struct SmfPage {
+  std::optional<std::string> titleUtf8;  // span#top_subject
+  // Each message's span.page_number: empty for the opening post, else "#N" for reply N.
+  std::vector<std::string> messageNumbers;
+  bool loginForm = false;   // form#frmLogin: a guest turned away
+  bool fatalError = false;  // div#fatal_error: SMF's error page
+};
+
+// None for a page nested or crowded too much to be a forum's page. `utf8` is the page's text.
+std::optional<SmfPage> ReadSmfPage(std::string_view utf8);
+
 // A page's schema.org data: the text of each JSON-LD block (<script type="application/ld+json">),
 // and its microdata items told to `items` as JSON objects would be: "@type" from itemtype, each
 // itemprop a member, a nested item an object. False for a page beyond the parser's bounds.

@@ -91,7 +91,8 @@ struct PageEngine {
   std::string dataPrefix;  // a topic's page is at prefix + id + suffix
   std::string dataSuffix;
   // The fixture, with @ID@, @TITLE_JSON@, @TITLE_HTML@, @COUNT@ (replies), @POSTS@ and
-  // @PREVIOUS@ (the numbers of the last post and the one before it, grouped as MyBB prints them).
+  // @PREVIOUS@ (the numbers of the last post and the one before it, grouped as MyBB prints them)
+  // and @SMF_NUMBER@ (the last message's number as SMF prints it: none for the opening post).
   std::string topicPage;
   FakeReply missing;  // the engine's own answers for a topic not there for a guest
   FakeReply hidden;
@@ -127,6 +128,10 @@ const PageEngine kPageEngines[] = {
     {"mybb", "", "/showthread.php?tid=", "&page=last", "mybb-thread.html",
      Page(200, "mybb-error.html"), Page(200, "mybb-no-permission.html"), "200:|200:-1", "",
      "/showthread.php?tid=1", "/showthread.php?tid=1&page=3", "", ""},
+    // SMF turns a guest away from a topic missing or off limits; a member gets its error page.
+    {"smf", "", "/index.php?topic=", ".999999999", "smf-topic.html",
+     Page(200, "smf-kick-guest.html"), Page(403, "smf-error.html"), "200:|200:-1", "",
+     "/index.php?topic=1.0", "/index.php?topic=1.45", "", ""},
     // A generic page has no words of its own for "gone": its 404 and 403 stay outages.
     {"schema", "", "/discussion/", "", "schema-topic.html", Page(404, "proxy-404.html"),
      Page(403, "login-wall.html"), "502|502", "/discussion/9/slug-title", "/discussion/1",
@@ -147,7 +152,7 @@ class PageEngineTest : public testing::TestWithParam<PageEngine> {
   FakeReply Uncounted(int id, const std::string& title) const {
     return Topic(id, title, 0,
                  {"\"userInteractionCount\": @COUNT@", "\"commentCount\": @COUNT@", "#@POSTS@",
-                  "#@PREVIOUS@"});
+                  "#@PREVIOUS@", "class=\"page_number floatright\""});
   }
   FakeReply Question(int id, const std::string& title, int answers) const {
     return Topic(id, title, answers, {}, GetParam().questionPage);
@@ -164,6 +169,7 @@ class PageEngineTest : public testing::TestWithParam<PageEngine> {
     page = Replaced(page, "@COUNT@", std::to_string(replies));
     page = Replaced(page, "@POSTS@", Grouped(replies + 1));
     page = Replaced(page, "@PREVIOUS@", Grouped(replies));
+    page = Replaced(page, "@SMF_NUMBER@", replies > 0 ? " #" + std::to_string(replies) + " " : " ");
     FakeReply reply = Status(200, page);
     reply.contentType = "text/html; charset=utf-8";
     return reply;
@@ -241,7 +247,7 @@ TEST_P(PageEngineTest, AClickOpensThePostsPage) {
 
 // Each engine knows its own front page, and none of the others', and reads its topics' addresses.
 TEST(PageEngines, KnowTheirFrontPagesAndTopicAddresses) {
-  for (const std::string page : {"xenforo", "invision", "mybb"}) {
+  for (const std::string page : {"xenforo", "invision", "mybb", "smf"}) {
     EngineReply front;
     front.status = 200;
     front.body = Fixture(page + "-front.html");
@@ -272,6 +278,10 @@ TEST(PageEngines, KnowTheirFrontPagesAndTopicAddresses) {
       {"mybb", "/thread-123-page-2.html", 123},
       {"mybb", "/showthread.php?pid=456", std::nullopt},
       {"mybb", "/forumdisplay.php?fid=2", std::nullopt},
+      {"smf", "/index.php?topic=123.0", 123},
+      {"smf", "/forum/index.php?topic=123.msg456#msg456", 123},
+      {"smf", "/index.php/topic,123.15.html", 123},
+      {"smf", "/index.php?board=2.0", std::nullopt},
       {"schema", "/discussion/123", std::nullopt},
   };
   for (const auto& c : cases) {
