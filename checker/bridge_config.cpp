@@ -59,6 +59,10 @@ std::string ReadLine(const std::vector<Token>& tokens, ForumLine& forum) {
       return "not a setting: " + std::string(word);
     }
   }
+  if (forum.engine && forum.engine->needsTopicUrl &&
+      forum.site.topicUrl.find("{id}") == std::string::npos) {
+    return "the " + std::string(forum.engine->name) + " engine needs topic-url= with {id} in it";
+  }
   return {};
 }
 

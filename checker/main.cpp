@@ -45,6 +45,8 @@ std::string Usage() {
          "                       at --forum (hackernews: https://news.ycombinator.com)\n"
          "  --config FILE        without --topics and --forum: serve every forum the file lists,\n"
          "                       each under /HOST/PATH (~/.config/temoscope/bridge.conf)\n"
+         "  --topic-url URL      a topic's page, {id} in place of its number (for schema; the\n"
+         "                       forum is then its scheme and host unless --forum names it)\n"
          "  --cache SECONDS      keep each topic's answer this long (60)\n"
          "  --rate N             at most N requests a second to the forum (1)\n"
          "  --timeout SECONDS    give up on a forum request after this long (20)\n"
@@ -74,6 +76,7 @@ struct Command {
   std::string engine;
   std::string forum;
   std::string pages;
+  std::string topicUrl;
   int cacheSeconds = 60;
   std::string rate = "1";
   int timeoutSeconds = 20;
@@ -95,6 +98,7 @@ std::optional<Command> ReadCommand(int argc, char** argv) {
                                                      {"--pages", &command.pages},
                                                      {"--topic-id", &command.topicAddress},
                                                      {"--config", &command.configFile},
+                                                     {"--topic-url", &command.topicUrl},
                                                      {"--rate", &command.rate},
                                                      {"--checker-path", &o.checkerPath},
                                                      {"--post-var", &o.postVar},
@@ -155,9 +159,23 @@ std::string ReadPace(Command& command) {
 // The engine and the forum of a bridge to one forum; a message saying what is wrong otherwise.
 std::string ReadForum(Command& command) {
   BridgeOptions& bridge = command.bridge;
+  // Only the engine of any forum's pages goes by a topic page's address.
+  if (command.engine.empty() && !command.topicUrl.empty()) command.engine = "schema";
   bridge.engine = EngineByName(command.engine);
   if (!bridge.engine && !IsAuto(command.engine)) {
     return "unknown engine \"" + command.engine + "\"; the engines: " + EngineNames();
+  }
+  if (!command.topicUrl.empty()) {
+    const size_t scheme = command.topicUrl.find("://");
+    const auto origin = ReadForumAddress(command.topicUrl.substr(
+        0, scheme == std::string::npos ? 0 : command.topicUrl.find('/', scheme + 3)));
+    if (!origin || command.topicUrl.find("{id}") == std::string::npos) {
+      return "the topic address must be an http or https address with {id} in it";
+    }
+    bridge.site.topicUrl = command.topicUrl;
+    if (command.forum.empty()) command.forum = *origin;
+  } else if (bridge.engine && bridge.engine->needsTopicUrl) {
+    return "the schema engine needs --topic-url";
   }
   if (command.forum.empty() && bridge.engine) command.forum = bridge.engine->defaultForum;
   const auto forum = ReadForumAddress(command.forum);
@@ -175,7 +193,7 @@ std::string ReadForum(Command& command) {
 // the bridge's file.
 std::string CheckSource(Command& command) {
   const bool file = !command.options.topicsFile.empty();
-  const bool forum = !command.engine.empty() || !command.forum.empty();
+  const bool forum = !command.engine.empty() || !command.forum.empty() || !command.topicUrl.empty();
   if (file && forum) return "give either --topics, or --engine and --forum";
   if (forum) return ReadForum(command);
   if (file) return {};

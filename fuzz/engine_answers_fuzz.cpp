@@ -9,6 +9,7 @@
 
 #include "checker/engines/engine_list.h"
 #include "checker/engines/html_reading.h"
+#include "checker/engines/structured_data.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   EngineReply reply;
@@ -30,5 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   HtmlText(reply.body);
+  ReadPostingData(reply.body);
   return 0;
 }

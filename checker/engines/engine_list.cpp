@@ -3,11 +3,13 @@
 // Each defined in its own file.
 extern const ForumEngine kDiscourse, kFlarum, kNodeBB, kPhpBB;
 extern const ForumEngine kVanilla, kMisago, kLemmy, kDiscuz, kHackerNews;
+extern const ForumEngine kXenforo, kInvision, kMybb, kSmf, kSchema;
 
+// "auto" asks them in this order; schema, which reads any forum's data, comes last.
 const std::vector<const ForumEngine*>& AllEngines() {
-  static const std::vector<const ForumEngine*> engines = {&kDiscourse, &kFlarum,  &kNodeBB,
-                                                          &kPhpBB,     &kVanilla, &kMisago,
-                                                          &kLemmy,     &kDiscuz,  &kHackerNews};
+  static const std::vector<const ForumEngine*> engines = {
+      &kDiscourse, &kFlarum,  &kNodeBB, &kPhpBB, &kXenforo, &kInvision,   &kMybb,
+      &kSmf,       &kVanilla, &kMisago, &kLemmy, &kDiscuz,  &kHackerNews, &kSchema};
   return engines;
 }
 

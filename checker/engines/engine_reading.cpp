@@ -116,6 +116,10 @@ std::string PageText(const EngineReply& reply) {
   return IsCp1251(charset) ? Cp1251ToUtf8(reply.body) : reply.body;
 }
 
+int64_t PageOfPost(int64_t post, int64_t postsPerPage) {
+  return (post - 1) / postsPerPage + 1;
+}
+
 std::string EncodePath(std::string_view path) {
   constexpr char kHex[] = "0123456789ABCDEF";
   std::string encoded;

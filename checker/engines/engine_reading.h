@@ -23,6 +23,9 @@ std::optional<int64_t> FirstNumber(std::string_view text);
 // The page as UTF-8: by the charset of its Content-Type, else of its own declaration.
 std::string PageText(const EngineReply& reply);
 
+// The page, from 1, that shows post `post` (the first post is 1) at `postsPerPage` posts a page.
+int64_t PageOfPost(int64_t post, int64_t postsPerPage);
+
 // Each byte that is not a plain path character as %XX, so a slug can never end the path.
 std::string EncodePath(std::string_view path);
 // A slug's segments encoded, the dot segments a browser would resolve left out.

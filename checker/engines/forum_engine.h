@@ -60,6 +60,9 @@ struct ForumEngine {
   std::string_view asks, ids, click, unknown;
   // The forum's address when --forum is left out, for an engine that lives at one address.
   std::string_view defaultForum = "";
+  // Reads a forum's pages by the topic address the user gives (ForumSite::topicUrl), which nothing
+  // on its front page names, so it is never found by "auto".
+  bool needsTopicUrl = false;
 };
 
 std::string TopicDataUrl(const ForumEngine& engine, const ForumSite& site, uint32_t id);

@@ -183,6 +183,86 @@ std::string LeadingText(const GumboNode* node) {
   return text;
 }
 
+bool HasAttribute(const GumboNode* node, const char* name) {
+  return gumbo_get_attribute(&node->v.element.attributes, name) != nullptr;
+}
+
+// Items nest within the parser's own bounds; this bounds the reading's recursion further.
+constexpr int kMaxItemNesting = 32;
+
+// A property's value as microdata defines it: an attribute for the elements that carry one,
+// else the element's text.
+std::string PropertyValue(const GumboNode* node) {
+  switch (node->v.element.tag) {
+    case GUMBO_TAG_META:
+      return Attribute(node, "content");
+    case GUMBO_TAG_LINK:
+    case GUMBO_TAG_A:
+    case GUMBO_TAG_AREA:
+      return Attribute(node, "href");
+    case GUMBO_TAG_TIME:
+      return Attribute(node, "datetime");
+    case GUMBO_TAG_DATA:
+    case GUMBO_TAG_METER:
+      return Attribute(node, "value");
+    default: {
+      std::string text;
+      AppendText(node, text);
+      return text;
+    }
+  }
+}
+
+void TellItem(const GumboNode* item, JsonEvents& events, int depth);
+
+// The properties of the item at `item`: its descendants' itemprops, a nested item's own left to
+// it.
+void TellProperties(const GumboNode* item, JsonEvents& events, int depth) {
+  std::vector<const GumboNode*> pending;
+  for (unsigned i = item->v.element.children.length; i > 0; --i) {
+    pending.push_back(Child(item, i - 1));
+  }
+  while (!pending.empty()) {
+    const GumboNode* node = pending.back();
+    pending.pop_back();
+    if (node->type != GUMBO_NODE_ELEMENT) continue;
+    const bool scope = HasAttribute(node, "itemscope");
+    if (HasAttribute(node, "itemprop")) {
+      std::istringstream names(Attribute(node, "itemprop"));
+      for (std::string name; names >> name;) {
+        events.Key(name);
+        if (scope) {
+          TellItem(node, events, depth + 1);
+        } else {
+          events.Value({JsonKind::kString, PropertyValue(node)});
+        }
+      }
+    }
+    if (scope) continue;
+    for (unsigned i = node->v.element.children.length; i > 0; --i) {
+      pending.push_back(Child(node, i - 1));
+    }
+  }
+}
+
+void TellItem(const GumboNode* item, JsonEvents& events, int depth) {
+  events.Open(false);
+  if (depth < kMaxItemNesting) {
+    std::istringstream types(Attribute(item, "itemtype"));
+    for (std::string type; types >> type;) {
+      events.Key("@type");
+      events.Value({JsonKind::kString, type});
+    }
+    TellProperties(item, events, depth);
+  }
+  events.Close();
+}
+
+bool IsJsonLd(const GumboNode* node) {
+  return node->type == GUMBO_NODE_ELEMENT && node->v.element.tag == GUMBO_TAG_SCRIPT &&
+         AsciiLowered(Attribute(node, "type")) == "application/ld+json";
+}
+
 }  // namespace
 
 std::optional<std::string> HtmlText(std::string_view html) {
@@ -208,6 +288,84 @@ std::optional<PhpbbPage> ReadPhpbbPage(std::string_view utf8) {
   page.message = FindId(root, GUMBO_TAG_DIV, "message") != nullptr;
   page.loginForm = FindId(root, GUMBO_TAG_FORM, "login") != nullptr;
   return page;
+}
+
+std::optional<MybbPage> ReadMybbPage(std::string_view utf8) {
+  const auto document = Parse(utf8);
+  if (!document) return std::nullopt;
+  const GumboNode* root = document->Root();
+  MybbPage page;
+  const GumboNode* title =
+      Find(root, [](const GumboNode* node) { return node->v.element.tag == GUMBO_TAG_TITLE; });
+  if (title) AppendText(title, page.titleUtf8.emplace());
+  const GumboNode* posts = FindId(root, GUMBO_TAG_DIV, "posts");
+  page.posts = posts != nullptr;
+  if (!posts) {
+    AppendText(root, page.text);
+    return page;
+  }
+  std::vector<const GumboNode*> pending{posts};
+  while (!pending.empty()) {
+    const GumboNode* node = pending.back();
+    pending.pop_back();
+    if (node->type != GUMBO_NODE_ELEMENT || HasClass(node, GUMBO_TAG_DIV, "post_body")) continue;
+    if (node->v.element.tag == GUMBO_TAG_A &&
+        Attribute(node, "href").find("#pid") != std::string::npos) {
+      std::string text;
+      AppendText(node, text);
+      if (text.rfind('#', 0) == 0) page.postNumbers.push_back(text.substr(1));
+    }
+    for (unsigned i = node->v.element.children.length; i > 0; --i) {
+      pending.push_back(Child(node, i - 1));
+    }
+  }
+  return page;
+}
+
+std::optional<SmfPage> ReadSmfPage(std::string_view utf8) {
+  const auto document = Parse(utf8);
+  if (!document) return std::nullopt;
+  const GumboNode* root = document->Root();
+  SmfPage page;
+  if (const GumboNode* title = FindId(root, GUMBO_TAG_SPAN, "top_subject")) {
+    AppendText(title, page.titleUtf8.emplace());
+  }
+  Walk(root, [&page](const GumboNode* node) {
+    if (HasClass(node, GUMBO_TAG_SPAN, "page_number")) {
+      AppendText(node, page.messageNumbers.emplace_back());
+    }
+    return true;
+  });
+  page.loginForm = FindId(root, GUMBO_TAG_FORM, "frmLogin") != nullptr;
+  page.fatalError = FindId(root, GUMBO_TAG_DIV, "fatal_error") != nullptr;
+  return page;
+}
+
+bool ReadSchemaData(std::string_view utf8, std::vector<std::string>& jsonLd, JsonEvents& items) {
+  const auto document = Parse(utf8);
+  if (!document) return false;
+  Walk(document->Root(), [&](const GumboNode* node) {
+    if (IsJsonLd(node)) AppendText(node, jsonLd.emplace_back());
+    // An item that is no other item's property stands at the top.
+    if (node->type == GUMBO_NODE_ELEMENT && HasAttribute(node, "itemscope") &&
+        !HasAttribute(node, "itemprop")) {
+      TellItem(node, items, 0);
+    }
+    return true;
+  });
+  return true;
+}
+
+std::optional<std::string> FirstAttribute(std::string_view utf8, std::string_view tag,
+                                          const char* attribute) {
+  const auto document = Parse(utf8);
+  if (!document) return std::nullopt;
+  const GumboTag wanted = gumbo_tag_enum(std::string(tag).c_str());
+  const GumboNode* found = Find(document->Root(), [&](const GumboNode* node) {
+    return node->v.element.tag == wanted && HasAttribute(node, attribute);
+  });
+  if (!found) return std::nullopt;
+  return Attribute(found, attribute);
 }
 
 std::string DeclaredCharset(std::string_view html) {

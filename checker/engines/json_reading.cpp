@@ -62,62 +62,38 @@ std::string MendSurrogates(std::string_view body) {
 }
 
 // Keeps the values at the wanted paths and nothing else.
-class FieldReader final : public nlohmann::json_sax<json> {
+class FieldReader final : public JsonEvents {
  public:
   explicit FieldReader(const std::vector<JsonPath>& paths) : paths_(paths), fields_(paths.size()) {}
   std::vector<JsonField> Fields() && { return std::move(fields_); }
 
-  bool null() override { return Value({JsonKind::kNull}); }
-  bool boolean(bool value) override { return Value({value ? JsonKind::kTrue : JsonKind::kFalse}); }
-  bool number_integer(number_integer_t value) override {
-    return Value({JsonKind::kInteger, {}, value});
-  }
-  bool number_unsigned(number_unsigned_t value) override {
-    if (value > static_cast<number_unsigned_t>(INT64_MAX)) return Value({JsonKind::kOther});
-    return Value({JsonKind::kInteger, {}, static_cast<int64_t>(value)});
-  }
-  bool number_float(number_float_t, const string_t&) override { return Value({JsonKind::kOther}); }
-  bool string(string_t& value) override { return Value({JsonKind::kString, std::move(value)}); }
-  bool binary(binary_t&) override { return Value({JsonKind::kOther}); }
-  bool start_object(std::size_t) override { return Open(JsonKind::kObject); }
-  bool key(string_t& name) override {
-    path_.back() = std::move(name);
-    return true;
-  }
-  bool end_object() override { return Close(); }
-  bool start_array(std::size_t) override { return Open(JsonKind::kArray); }
-  bool end_array() override { return Close(); }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-    return false;
-  }
-
- private:
-  // A value at the current place: kept when wanted, and the next array item's place follows.
-  bool Value(JsonField field) {
+  void Open(bool array) override {
     for (size_t i = 0; i < paths_.size(); ++i) {
-      if (paths_[i] == path_) fields_[i] = field;
+      if (paths_[i] == path_) fields_[i].kind = array ? JsonKind::kArray : JsonKind::kObject;
     }
-    if (!inArray_.empty() && inArray_.back()) path_.back() = std::to_string(++index_.back());
-    return true;
-  }
-  bool Open(JsonKind kind) {
-    if (inArray_.size() >= kMaxNesting) return false;
-    for (size_t i = 0; i < paths_.size(); ++i) {
-      if (paths_[i] == path_) fields_[i].kind = kind;
-    }
-    const bool array = kind == JsonKind::kArray;
     inArray_.push_back(array);
     index_.push_back(0);
     path_.push_back(array ? "0" : "");
-    return true;
   }
-  bool Close() {
+  void Key(std::string name) override { path_.back() = std::move(name); }
+  // A value at the current place: kept when wanted, and the next array item's place follows.
+  void Value(JsonField field) override {
+    for (size_t i = 0; i < paths_.size(); ++i) {
+      if (paths_[i] == path_) fields_[i] = field;
+    }
+    Next();
+  }
+  void Close() override {
     inArray_.pop_back();
     index_.pop_back();
     path_.pop_back();
     // The container itself was the value at the place now current again.
+    Next();
+  }
+
+ private:
+  void Next() {
     if (!inArray_.empty() && inArray_.back()) path_.back() = std::to_string(++index_.back());
-    return true;
   }
 
   const std::vector<JsonPath>& paths_;
@@ -127,11 +103,66 @@ class FieldReader final : public nlohmann::json_sax<json> {
   std::vector<size_t> index_;
 };
 
+// Tells the parser's events on, refusing nesting deeper than kMaxNesting.
+class EventTeller final : public nlohmann::json_sax<json> {
+ public:
+  explicit EventTeller(JsonEvents& events) : events_(events) {}
+
+  bool null() override { return Tell({JsonKind::kNull}); }
+  bool boolean(bool value) override { return Tell({value ? JsonKind::kTrue : JsonKind::kFalse}); }
+  bool number_integer(number_integer_t value) override {
+    return Tell({JsonKind::kInteger, {}, value});
+  }
+  bool number_unsigned(number_unsigned_t value) override {
+    if (value > static_cast<number_unsigned_t>(INT64_MAX)) return Tell({JsonKind::kOther});
+    return Tell({JsonKind::kInteger, {}, static_cast<int64_t>(value)});
+  }
+  bool number_float(number_float_t, const string_t&) override { return Tell({JsonKind::kOther}); }
+  bool string(string_t& value) override { return Tell({JsonKind::kString, std::move(value)}); }
+  bool binary(binary_t&) override { return Tell({JsonKind::kOther}); }
+  bool start_object(std::size_t) override { return Open(false); }
+  bool key(string_t& name) override {
+    events_.Key(std::move(name));
+    return true;
+  }
+  bool end_object() override { return Close(); }
+  bool start_array(std::size_t) override { return Open(true); }
+  bool end_array() override { return Close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+ private:
+  bool Tell(JsonField field) {
+    events_.Value(std::move(field));
+    return true;
+  }
+  bool Open(bool array) {
+    if (depth_ >= kMaxNesting) return false;
+    ++depth_;
+    events_.Open(array);
+    return true;
+  }
+  bool Close() {
+    --depth_;
+    events_.Close();
+    return true;
+  }
+
+  JsonEvents& events_;
+  size_t depth_ = 0;
+};
+
 }  // namespace
+
+bool ReadJsonEvents(std::string_view body, JsonEvents& events) {
+  EventTeller teller(events);
+  return json::sax_parse(MendSurrogates(body), &teller);
+}
 
 std::optional<std::vector<JsonField>> ReadJsonFields(std::string_view body,
                                                      const std::vector<JsonPath>& paths) {
   FieldReader reader(paths);
-  if (!json::sax_parse(MendSurrogates(body), &reader)) return std::nullopt;
+  if (!ReadJsonEvents(body, reader)) return std::nullopt;
   return std::move(reader).Fields();
 }

@@ -23,3 +23,19 @@ using JsonPath = std::vector<std::string>;
 // engine's answer does. A lone UTF-16 surrogate escape reads as U+FFFD, as a browser shows it.
 std::optional<std::vector<JsonField>> ReadJsonFields(std::string_view body,
                                                      const std::vector<JsonPath>& paths);
+
+// A JSON text told as it is read, for a reader that keeps only a small state of its own: each
+// member's name, then its value or the containers it opens.
+class JsonEvents {
+ public:
+  virtual ~JsonEvents() = default;
+  virtual void Open(bool array) = 0;
+  virtual void Key(std::string name) = 0;
+  // A scalar: a string, a whole number, null, true or false; anything else as kOther.
+  virtual void Value(JsonField value) = 0;
+  virtual void Close() = 0;
+};
+
+// False when `body` is not JSON or nests deeper than any engine's answer does; the events told
+// before that are then to be forgotten.
+bool ReadJsonEvents(std::string_view body, JsonEvents& events);

@@ -32,7 +32,8 @@ TEST(ReadBridgeConfig, ReadsEachForumAndSkipsWhatDoesNotRead) {
       "forum.example.org phpbb\n"
       "https://a.example.org vbulletin\n"
       "https://b.example.org phpbb colour=blue\n"
-      "http://META.discourse.org:80/ flarum\n";
+      "http://META.discourse.org:80/ flarum\n"
+      "https://c.example.org schema\n";
   const BridgeConfig config = ReadBridgeConfig(text);
   const struct {
     int line;
@@ -47,9 +48,7 @@ TEST(ReadBridgeConfig, ReadsEachForumAndSkipsWhatDoesNotRead) {
       {6, "https://example.net/board", "schema", "/example.net/board",
        "https://example.net/board/t/{id}/"},
   };
-  // "schema" is read only once that engine is in the list.
-  const bool schema = EngineByName("schema") != nullptr;
-  ASSERT_EQ(config.forums.size(), std::size(forums) - (schema ? 0 : 1));
+  ASSERT_EQ(config.forums.size(), std::size(forums));
   for (size_t i = 0; i < config.forums.size(); ++i) {
     const ForumLine& got = config.forums[i];
     EXPECT_EQ(got.line, forums[i].line);
@@ -58,16 +57,13 @@ TEST(ReadBridgeConfig, ReadsEachForumAndSkipsWhatDoesNotRead) {
     EXPECT_EQ(got.path, forums[i].path);
     EXPECT_EQ(got.site.topicUrl, forums[i].topicUrl);
   }
-  std::vector<std::string> problems = {
+  const std::vector<std::string> problems = {
       "line 7: not an http or https forum address: forum.example.org",
       "line 8: unknown engine \"vbulletin\"; the engines: " + EngineNames(),
       "line 9: not a setting: colour=blue",
       "line 10: the same forum as line 3",
+      "line 11: the schema engine needs topic-url= with {id} in it",
   };
-  if (!schema) {
-    problems.insert(problems.begin(),
-                    "line 6: unknown engine \"schema\"; the engines: " + EngineNames());
-  }
   EXPECT_EQ(config.problems, problems);
 }
 

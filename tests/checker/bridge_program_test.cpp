@@ -181,6 +181,9 @@ TEST_F(BridgeProgramTest, RefusesWhatItCannotBridge) {
       {{"--engine", "phpbb", "--forum", "https://f.example.org", "--topics", "t.txt"}, "either"},
       {{"--engine", "phpbb", "--forum", "https://f.example.org", "--write-setup", "d"}, "--port"},
       {{"--engine", "hackernews", "--pages", "news.example.org"}, "pages' address"},
+      {{"--engine", "schema", "--forum", "https://f.example.org"}, "needs --topic-url"},
+      {{"--engine", "schema", "--topic-url", "https://f.example.org/t/1"}, "{id} in it"},
+      {{"--engine", "schema", "--topic-url", "ftp://f.example.org/t/{id}"}, "{id} in it"},
       {{"--no-such-option"}, "usage: temoscope-checker"},
   };
   for (const auto& c : cases) {

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "checker/fake_engine.h"
 #include "support/temp_dir.h"
@@ -79,7 +80,16 @@ TEST_P(EngineDetectionTest, FindsTheEngineFromItsOwnPages) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryEngine, EngineDetectionTest, testing::ValuesIn(AllEngines()),
+// Every engine that a forum's own pages can name.
+std::vector<const ForumEngine*> FindableEngines() {
+  std::vector<const ForumEngine*> engines;
+  for (const ForumEngine* engine : AllEngines()) {
+    if (!engine->needsTopicUrl) engines.push_back(engine);
+  }
+  return engines;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryEngine, EngineDetectionTest, testing::ValuesIn(FindableEngines()),
                          [](const auto& info) { return std::string(info.param->name); });
 
 FakeReply Page(int status, std::string body, std::map<std::string, std::string> headers = {}) {

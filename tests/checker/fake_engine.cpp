@@ -103,8 +103,9 @@ FakeReply Status(int status, std::string body) {
   return reply;
 }
 
-TestBridge::TestBridge(const ForumEngine* engine, const std::string& forum)
-    : TestBridge(engine, ForumSite{forum}) {}
+TestBridge::TestBridge(const ForumEngine* engine, const std::string& forum,
+                       const std::string& topicUrl)
+    : TestBridge(engine, ForumSite{forum, topicUrl}) {}
 
 TestBridge::TestBridge(const ForumEngine* engine, ForumSite site)
     : server(

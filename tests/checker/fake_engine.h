@@ -50,7 +50,7 @@ std::string Fixture(const std::string& name);
 // The bridge to one engine, with no answer kept, no pacing to speak of and a one-second
 // timeout, and a client asking it as the program does.
 struct TestBridge {
-  TestBridge(const ForumEngine* engine, const std::string& forum);
+  TestBridge(const ForumEngine* engine, const std::string& forum, const std::string& topicUrl = {});
   TestBridge(const ForumEngine* engine, ForumSite site);
   httplib::Result Title(int id);
   httplib::Result Count(int id);

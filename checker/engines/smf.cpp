@@ -1,0 +1,88 @@
+// SMF 2.1, read from its pages alone: index.php?topic={id}.{start}. Any start is served, one past
+// the last message clamped to the last page (constructPageIndex, Sources/Subs.php), 15 messages
+// a page by default. Display.template.php shows the subject in span#top_subject and each
+// message's span.page_number, empty for the opening post and "#N" for reply N, so the last page's
+// last number is the count of replies. A topic that is missing or off limits turns a guest away
+// before Display runs (loadBoard, Sources/Load.php: is_not_guest($txt['topic_gone'])) with the
+// kick_guest login form (Login.template.php: form#frmLogin); a member would get the error page
+// (fatal_lang_error, 403, Errors.template.php: div#fatal_error). Both are SMF's own markup, on a
+// page whose head names SMF's script address (var smf_scripturl), whatever its language.
+#include <algorithm>
+
+#include "checker/engines/engine_reading.h"
+#include "checker/engines/html_reading.h"
+
+namespace {
+
+constexpr int64_t kPostsPerPage = 15;
+// Past any topic's last message.
+constexpr std::string_view kLastPage = "999999999";
+
+std::string TopicPage(const ForumSite& site, uint32_t id, std::string_view start) {
+  return site.forum + "/index.php?topic=" + std::to_string(id) + "." + std::string(start);
+}
+
+std::string DataUrl(const ForumSite& site, uint32_t id) {
+  return TopicPage(site, id, kLastPage);
+}
+
+bool IsSmfPage(std::string_view body) {
+  return body.find("var smf_scripturl") != std::string_view::npos;
+}
+
+TopicState Read(const EngineReply& reply) {
+  const auto page = ReadSmfPage(PageText(reply));
+  if (!page) return Failed("page nested too deeply to read");
+  if (!page->titleUtf8 || page->messageNumbers.empty()) return Failed("page without a topic");
+  // A last page whose messages carry no number holds the opening post alone.
+  int64_t replies = 0;
+  for (const std::string& number : page->messageNumbers) {
+    if (number.find('#') == std::string::npos) continue;
+    const auto reply = FirstNumber(number);
+    if (!reply) return Failed("message without a readable number");
+    replies = std::max(replies, *reply);
+  }
+  return FoundReplies(*page->titleUtf8, replies);
+}
+
+bool SaysGone(const EngineReply& reply) {
+  const std::string text = PageText(reply);
+  if (!IsSmfPage(text)) return false;
+  const auto page = ReadSmfPage(text);
+  return page && !page->titleUtf8 && (page->loginForm || page->fatalError);
+}
+
+std::string PageUrl(const ForumSite& site, uint32_t id, const std::string&, int64_t post) {
+  return TopicPage(site, id, std::to_string((PageOfPost(post, kPostsPerPage) - 1) * kPostsPerPage));
+}
+
+bool FrontPageSays(const EngineReply& front) {
+  return IsSmfPage(front.body);
+}
+
+// "index.php?topic={id}.{start}", "index.php?topic={id}.msg{m}", "index.php/topic,{id}.0.html".
+std::optional<uint32_t> TopicIdIn(std::string_view path) {
+  if (const auto topic = QueryValue(path, "topic")) return LeadingId(*topic);
+  const size_t at = path.find("/topic,");
+  return at == std::string_view::npos ? std::nullopt : LeadingId(path.substr(at + 7));
+}
+
+}  // namespace
+
+extern const ForumEngine kSmf{
+    .name = "smf",
+    .product = "SMF",
+    .dataUrl = DataUrl,
+    .goneStatuses = {200, 403, 404},
+    .saysGone = SaysGone,
+    .readTopic = Read,
+    .pageUrl = PageUrl,
+    .frontPageSays = FrontPageSays,
+    .probePath = "",
+    .probeSays = nullptr,
+    .topicIdIn = TopicIdIn,
+    .asks = "`index.php?topic={id}.999999999`, the last page's last reply number",
+    .ids = "the number in `index.php?topic={id}.0`",
+    .click = "`index.php?topic={id}.{start}`: the post's page, 15 posts a page",
+    .unknown = "",
+};

@@ -1,0 +1,76 @@
+// XenForo 2.2 and 2.3: the thread's first page, /threads/{id}/, which XenForo redirects to its
+// slugged address within the forum. The title and the count come from the page's JSON-LD, as
+// XF\ThreadType\AbstractHandler::getLdStructuredData writes it: in 2.3 a WebPage whose
+// mainEntity is a DiscussionForumPosting with the whole title as its headline and counters of
+// views, https://schema.org/CommentAction (the thread's reply_count) and likes; in 2.2 the
+// posting alone, its headline the title cut to 110 characters, with the one CommentAction
+// counter. A question thread (XF\ThreadType\Question) is a QAPage whose Question has the title
+// as its name and reply_count as its answerCount. XenForo's own pages name themselves on their
+// root element, <html id="XF" ... data-template="...">: a missing thread is its "error" page
+// (404), a thread a guest may not see its "error_with_login" page (403, the
+// registration-required answer).
+#include "checker/engines/engine_reading.h"
+#include "checker/engines/html_reading.h"
+#include "checker/engines/structured_data.h"
+
+namespace {
+
+// XenForo's "Messages per page" option, as installed.
+constexpr int64_t kPostsPerPage = 20;
+
+std::string ThreadUrl(const ForumSite& site, uint32_t id) {
+  return site.forum + "/threads/" + std::to_string(id) + "/";
+}
+
+bool IsXenforoPage(std::string_view page) {
+  return FirstAttribute(page, "html", "id") == "XF";
+}
+
+bool SaysGone(const EngineReply& reply) {
+  const std::string page = PageText(reply);
+  const auto shown = FirstAttribute(page, "html", "data-template");
+  return IsXenforoPage(page) && (shown == "error" || shown == "error_with_login");
+}
+
+std::string PageUrl(const ForumSite& site, uint32_t id, const std::string&, int64_t post) {
+  const int64_t page = PageOfPost(post, kPostsPerPage);
+  return ThreadUrl(site, id) + (page > 1 ? "page-" + std::to_string(page) : "");
+}
+
+bool FrontPageSays(const EngineReply& front) {
+  return IsXenforoPage(PageText(front));
+}
+
+// "/threads/{slug}.{id}/", "/threads/{id}/", "/index.php?threads/{slug}.{id}/".
+std::optional<uint32_t> TopicIdIn(std::string_view path) {
+  const size_t at = path.find("threads/");
+  if (at == std::string_view::npos) return std::nullopt;
+  std::string_view thread = path.substr(at + 8);
+  thread = thread.substr(0, thread.find_first_of("/?#&"));
+  const size_t dot = thread.rfind('.');
+  const std::string_view number = dot == std::string_view::npos ? thread : thread.substr(dot + 1);
+  const auto id = LeadingId(number);
+  if (!id || std::to_string(*id) != number) return std::nullopt;
+  return id;
+}
+
+}  // namespace
+
+extern const ForumEngine kXenforo{
+    .name = "xenforo",
+    .product = "XenForo",
+    .dataUrl = ThreadUrl,
+    .goneStatuses = {403, 404},
+    .saysGone = SaysGone,
+    .readTopic = ReadStructuredTopic,
+    .pageUrl = PageUrl,
+    .frontPageSays = FrontPageSays,
+    .probePath = "",
+    .probeSays = nullptr,
+    .topicIdIn = TopicIdIn,
+    .asks = "`/threads/{id}/`, its JSON-LD",
+    .ids = "the number in `/threads/{slug}.{id}/`",
+    .click = "`/threads/{id}/page-{N}`: the post's page, 20 posts a page",
+    .unknown =
+        "titles past 110 characters come cut, as XenForo's data cuts them (not a question's)",
+};
