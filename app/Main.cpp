@@ -1,47 +1,35 @@
 #include "app/Main.h"
 
-#include <QApplication>
 #include <QCloseEvent>
-#include <QDialog>
-#include <QEventLoop>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPalette>
 #include <QScreen>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QThread>
 #include <utility>
 
-#include "app/file_problem.h"
+#include "app/close_modals.h"
+#include "app/countdown_field.h"
+#include "app/start_files.h"
 #include "desktop/desktop_calls.h"
-#include "dialogs/Postid_unit.h"
 #include "listener/Listener_thread_unit.h"
-#include "records/atomic_file.h"
-#include "records/posts_file.h"
 #include "resources/pictures.h"
-#include "settings/Setup_unit.h"
 #include "text/version.h"
 #include "ui_Main.h"
-
-namespace {
-
-constexpr int kHintSpacingMs = 250;
-constexpr int kSaveRetryMs = 60 * 1000;
-
-}  // namespace
 
 TmainWnd::TmainWnd(PasswordStore& passwords, QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::TmainWnd>()), passwords(passwords) {
   ui->setupUi(this);
   notes = std::make_unique<StatusNotes>(*statusBar());
-  countdown = new CountdownField(*ui->Edit1, this);
+  const auto wakeListener = [this] {
+    if (Listener) Listener->Wake();
+  };
+  countdown = new CountdownField(*ui->Edit1, *this, wakeListener);
   postList = std::make_unique<PostListView>(*ui->ListView1);
   commands =
       std::make_unique<MainCommands>(*this, QList<QWidget*>{ui->centralwidget, ui->MainMenu1},
-                                     watch, *postList, *notes, setupAccess, [this] {
-                                       if (Listener) Listener->Wake();
-                                     });
+                                     watch, *postList, *notes, setupAccess, wakeListener);
   if (!FormCreate()) return;
   life = Life::kRunning;
   ConnectCommands();
@@ -54,14 +42,15 @@ void TmainWnd::ConnectCommands() {
       if (Running()) (commands.get()->*handler)();
     };
   };
-  connect(ui->BitBtn1, &QPushButton::clicked, this, command(&MainCommands::BitBtn1Click));
-  connect(ui->BitBtn2, &QPushButton::clicked, this, command(&MainCommands::BitBtn2Click));
-  connect(ui->BitBtn3, &QPushButton::clicked, this, command(&MainCommands::BitBtn3Click));
+  const std::pair<QPushButton*, void (MainCommands::*)()> buttons[] = {
+      {ui->BitBtn1, &MainCommands::BitBtn1Click}, {ui->BitBtn2, &MainCommands::BitBtn2Click},
+      {ui->BitBtn3, &MainCommands::BitBtn3Click}, {ui->BitBtn4, &MainCommands::BitBtn4Click},
+      {ui->BitBtn5, &MainCommands::BitBtn5Click}, {ui->Button1, &MainCommands::Button1Click},
+      {ui->BitBtn6, &MainCommands::BitBtn6Click}};
+  for (const auto& [button, handler] : buttons) {
+    connect(button, &QPushButton::clicked, this, command(handler));
+  }
   connect(ui->N3, &QAction::triggered, this, command(&MainCommands::BitBtn3Click));
-  connect(ui->BitBtn4, &QPushButton::clicked, this, command(&MainCommands::BitBtn4Click));
-  connect(ui->BitBtn5, &QPushButton::clicked, this, command(&MainCommands::BitBtn5Click));
-  connect(ui->Button1, &QPushButton::clicked, this, command(&MainCommands::Button1Click));
-  connect(ui->BitBtn6, &QPushButton::clicked, this, command(&MainCommands::BitBtn6Click));
   connect(ui->N2, &QAction::triggered, this, command(&MainCommands::N2Click));
   // A double click anywhere on the list opens the selected post, also below the last row.
   ui->ListView1->viewport()->installEventFilter(this);
@@ -86,52 +75,27 @@ bool TmainWnd::FormCreate() {
   ui->BitBtn5->setIcon(ButtonGlyph(Glyph::OwnReply));
   ui->BitBtn6->setIcon(ButtonGlyph(Glyph::Viewed));
   ui->GroupBox1->installEventFilter(this);  // keeps the right-hand controls at the right edge
-  // The countdown reads black on white although the field is disabled, so it never takes a click.
-  QPalette colours = ui->Edit1->palette();
-  colours.setColor(QPalette::Base, Qt::white);
-  colours.setColor(QPalette::Text, Qt::black);
-  ui->Edit1->setPalette(colours);
   move(screen()->availableGeometry().center() - rect().center());
-  // Saves that a kill cut short; those of a copy of the program still running are locked.
-  RemoveLeftovers(InCurrentDirectory("setup.dat"));
-  RemoveLeftovers(InCurrentDirectory("posts.dat"));
-  std::string why;
-  if (!LoadSettingsAtStartup(setupAccess, &why)) {
-    // Nothing is written over a file that is not ours: the user must learn which one and why.
-    ShowError(QStringLiteral("Ошибка записи на диск\n\n") +
-              NotARegularFile("setup.dat").value_or(QString::fromLocal8Bit(why)));
-    return false;
-  }
-  const int loaded = LoadPosts(watch.Posts);
-  if (loaded == kPostsDone) {
-    postList->Fill(watch.Posts);
-  } else if (const auto problem = NotARegularFile("posts.dat");
-             loaded == kPostsCannotOpen && problem) {
-    notes->Show(StatusNotes::Topic::kPostsFile,
-                QStringLiteral("Список постов не прочитан: ") + *problem);
-  }
+  if (!LoadFilesAtStart(setupAccess, watch, *postList, *notes)) return false;
   MakeTrayIcon();
-  connect(&hintStack, &CHintManager::Viewed, this, [this](PostSerial serial) {
+  connect(&hints.Stack(), &CHintManager::Viewed, this, [this](PostSerial serial) {
     if (Running()) commands->PostViewed(serial);
   });
-  connect(commands.get(), &MainCommands::SaveWanted, this, &TmainWnd::SavePosts);
+  saves =
+      std::make_unique<FileSaves>(watch, *notes, [this] { return commands->SaveSettingsAgain(); });
+  connect(commands.get(), &MainCommands::SaveWanted, saves.get(), &FileSaves::SavePosts);
+  connect(commands.get(), &MainCommands::SettingsSaveFailed, saves.get(),
+          &FileSaves::SettingsSaveFailed);
+  connect(commands.get(), &MainCommands::SettingsSaved, saves.get(), &FileSaves::SettingsSaved);
   connect(commands.get(), &MainCommands::NewsChanged, this, &TmainWnd::UpdateTrayIcon);
-  hintSpacing.setSingleShot(true);
-  hintSpacing.setInterval(kHintSpacingMs);
-  connect(&hintSpacing, &QTimer::timeout, this, &TmainWnd::ShowNextHint);
-  saveRetry.setSingleShot(true);
-  saveRetry.setInterval(kSaveRetryMs);
-  connect(&saveRetry, &QTimer::timeout, this, &TmainWnd::SavePosts);
-  postsWriter = std::make_unique<PostsWriter>(
-      [this] { QMetaObject::invokeMethod(this, &TmainWnd::SaveWritten, Qt::QueuedConnection); });
   Listener = std::make_unique<CListenerThread>(watch);
   connect(Listener.get(), &CListenerThread::PostUpdated, this,
           [this](WatchedPost& post) { postList->Refresh(post); });
   connect(Listener.get(), &CListenerThread::PostUnseen, this,
           [this](WatchedPost& post) { postList->ShowSign(post, true); });
   connect(Listener.get(), &CListenerThread::NewsChanged, this, &TmainWnd::UpdateTrayIcon);
-  connect(Listener.get(), &CListenerThread::SaveWanted, this, &TmainWnd::SavePosts);
-  connect(Listener.get(), &CListenerThread::HintWanted, this, &TmainWnd::ShowHint);
+  connect(Listener.get(), &CListenerThread::SaveWanted, saves.get(), &FileSaves::SavePosts);
+  connect(Listener.get(), &CListenerThread::HintWanted, &hints, &HintQueue::Show);
   connect(Listener.get(), &CListenerThread::PassDue, countdown, &CountdownField::SetDue);
   connect(Listener.get(), &CListenerThread::OutageChanged, this, &TmainWnd::ShowOutage);
   // The first pass begins once the event loop runs, so its requests do not compete with the
@@ -181,12 +145,12 @@ void TmainWnd::TrayIcon2MouseUp() {
 }
 
 void TmainWnd::UpdateTrayIcon() {
-  bool anyUnviewed = false;
+  bool news;
   {
     std::lock_guard lock(watch.PostsLock);
-    for (const auto& post : watch.Posts) anyUnviewed |= post && post->info.unviewed;
+    news = AnyUnviewed(watch.Posts);
   }
-  if (tray) tray->ShowNews(anyUnviewed);
+  if (tray) tray->ShowNews(news);
 }
 
 void TmainWnd::closeEvent(QCloseEvent* event) {
@@ -203,26 +167,8 @@ void TmainWnd::closeEvent(QCloseEvent* event) {
 void TmainWnd::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   if (event->type() != QEvent::WindowStateChange) return;
-  FollowShown();
   // Minimising vanishes into the tray.
   if (isMinimized() && trayPresent) QTimer::singleShot(0, this, &QWidget::hide);
-}
-
-void TmainWnd::showEvent(QShowEvent* event) {
-  QMainWindow::showEvent(event);
-  FollowShown();
-}
-
-void TmainWnd::hideEvent(QHideEvent* event) {
-  QMainWindow::hideEvent(event);
-  FollowShown();
-}
-
-void TmainWnd::FollowShown() {
-  const bool shown = isVisible() && !isMinimized();
-  if (shown == countdown->Shown()) return;
-  countdown->SetShown(shown);
-  if (shown && Listener) Listener->Wake();
 }
 
 int TmainWnd::ListenerWaits() const {
@@ -254,22 +200,12 @@ void TmainWnd::RequestExit(ExitCause cause) {
   exitCause = cause;
   hide();
   tray.reset();
-  // Their records are saved already; showing them would only hold up the end.
-  pendingHints.clear();
-  hintSpacing.stop();
-  saveRetry.stop();
+  hints.Stop();
+  saves->Stop();
   Listener->Stop();
   commands->Stop();
   CloseModals();
   QTimer::singleShot(0, this, &TmainWnd::FinishExit);
-}
-
-void TmainWnd::CloseModals() {
-  if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
-  for (QWidget* window : QApplication::topLevelWidgets()) {
-    auto* dialog = qobject_cast<QDialog*>(window);
-    if (dialog && dialog->isVisible() && dialog->isModal()) dialog->reject();
-  }
 }
 
 void TmainWnd::FinishExit() {
@@ -288,71 +224,12 @@ void TmainWnd::FormClose() {
   if (life == Life::kStarting || life == Life::kEnded) return;
   life = Life::kExiting;
   tray.reset();
+  hints.Stop();  // the hand-overs of the listener's last moments show nothing
   Listener->StopAndWait();
   Listener.reset();
-  postsWriter.reset();  // its last write lands before the final one, never after it
-  while (!SaveAtExit()) {
-    exitCode = 1;
-    if (exitCause == ExitCause::kSignal) break;
-    if (ShowMessage(QStringLiteral("Ошибка записи на диск"), QStringLiteral("Ошибка"),
-                    QMessageBox::Critical,
-                    QMessageBox::Retry | QMessageBox::Cancel) != QMessageBox::Retry) {
-      break;
-    }
-    exitCode = 0;
-  }
+  if (!saves->SaveAtExit([this] { return exitCause == ExitCause::kMenu; })) exitCode = 1;
   watch.Posts.clear();
   life = Life::kEnded;
-}
-
-bool TmainWnd::SaveAtExit() {
-  const bool postsSaved = ::SavePosts(watch.PostsLock, watch.Posts) != kPostsCannotOpen;
-  const bool settingsSaved = commands->SaveSettingsAgain();
-  return postsSaved && settingsSaved;
-}
-
-// Only the copy of the records is made here; the writer's thread writes it.
-void TmainWnd::SavePosts() {
-  if (!postsWriter) return;
-  postsWriter->Request(PostsSnapshot(watch.PostsLock, watch.Posts, postsWriter->SpareBuffer()));
-}
-
-void TmainWnd::WaitForSaves() {
-  if (!postsWriter) return;
-  if (const auto result = postsWriter->Flush()) ShowSaveResult(*result);
-}
-
-void TmainWnd::SaveWritten() {
-  if (!postsWriter) return;  // the exit has saved since
-  if (const auto result = postsWriter->TakeResult()) ShowSaveResult(*result);
-}
-
-// A failure is told in the status bar and tried again.
-void TmainWnd::ShowSaveResult(const PostsWriteResult& result) {
-  if (result.code != kPostsCannotOpen) {
-    notes->Clear(StatusNotes::Topic::kPostsSave);
-    saveRetry.stop();
-  } else {
-    notes->Show(StatusNotes::Topic::kPostsSave,
-                QStringLiteral("Список постов не сохранён (%1); новая попытка через минуту")
-                    .arg(QString::fromLocal8Bit(result.why)));
-    if (Running()) saveRetry.start();
-  }
-}
-
-void TmainWnd::ShowHint(const std::string& url, const std::string& text,
-                        std::optional<PostSerial> post, bool clickable, int picture) {
-  if (!Running()) return;
-  pendingHints.push_back({url, text, post, clickable, picture});
-  if (!hintSpacing.isActive()) ShowNextHint();
-}
-
-void TmainWnd::ShowNextHint() {
-  if (pendingHints.empty()) return;
-  const PendingHint hint = std::move(pendingHints.front());
-  pendingHints.pop_front();
-  hintStack.Add(hint.url, hint.text, hint.post, hint.clickable, hint.picture);
-  hintSpacing.start();  // the next popup, also one of a later pass, waits its turn
 }
 
 // In the status bar and the tray's tooltip; no popup, no change to the posts.

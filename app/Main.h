@@ -1,25 +1,21 @@
 #pragma once
-// The main window: the post list, the command buttons, the tray icon, and the owner of the
-// watched posts, the settings and the listener.
+// The main window: its widgets and their wiring, the tray icon and the exit; the owner of the
+// watched posts, the settings, the listener, the commands, the popups' queue and the saves.
 #include <QMainWindow>
-#include <QTimer>
-#include <atomic>
-#include <deque>
 #include <memory>
-#include <optional>
 #include <string>
 
-#include "app/countdown_field.h"
+#include "app/file_saves.h"
 #include "app/main_commands.h"
 #include "app/post_list_view.h"
 #include "app/status_notes.h"
 #include "app/tray_icon.h"
-#include "hints/Hint_manager_unit.h"
+#include "hints/hint_queue.h"
 #include "listener/watch_state.h"
-#include "records/posts_writer.h"
 #include "records/setup_file.h"
 
 class CListenerThread;
+class CountdownField;
 class QMenu;
 namespace Ui {
 class TmainWnd;
@@ -52,10 +48,8 @@ class TmainWnd final : public QMainWindow {
   int TrayFrame() const { return tray ? tray->Frame() : 0; }
   int ListenerWaits() const;
   bool TrayTimerActive() const { return tray && tray->TimerActive(); }
-  bool SaveRetryPending() const { return saveRetry.isActive(); }
-  // Waits until the saves asked for so far are on the disk and shows how they went.
-  void WaitForSaves();
-  CHintManager& HintStack() { return hintStack; }
+  HintQueue& Hints() { return hints; }
+  FileSaves& Saves() { return *saves; }  // from a successful start on
   // Follows a tray that appears or goes while the program runs: with a tray the window hides
   // into it, without one it keeps a taskbar button and "Выход" in its menu bar.
   void ApplyTrayPresence(bool present);
@@ -63,9 +57,6 @@ class TmainWnd final : public QMainWindow {
   // The screen work of the listener's hand-overs.
   WatchState& Watch() { return watch; }
   void UpdateTrayIcon();
-  void SavePosts();
-  void ShowHint(const std::string& url, const std::string& text, std::optional<PostSerial> post,
-                bool clickable, int picture);
   void ShowOutage(const std::string& text);
 
  signals:
@@ -75,27 +66,16 @@ class TmainWnd final : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* event) override;  // the close query
   void changeEvent(QEvent* event) override;
-  void showEvent(QShowEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   bool FormCreate();
   void FormClose();
   void FinishExit();
-  // The last saves: the posts, and the settings if an earlier save of them failed.
-  bool SaveAtExit();
-  void SaveWritten();
-  void ShowSaveResult(const PostsWriteResult& result);
-  void CloseModals();
   bool Running() const { return life == Life::kRunning; }
-  void ShowNextHint();
   void MakeTrayIcon();
   void ConnectCommands();
   void TrayIcon2MouseUp();
-  // The countdown runs only while the user can see it; shown again, the window has the listener
-  // tell the time of the next pass afresh rather than trust one told while nobody looked.
-  void FollowShown();
 
   std::unique_ptr<Ui::TmainWnd> ui;
   std::unique_ptr<StatusNotes> notes;
@@ -109,18 +89,8 @@ class TmainWnd final : public QMainWindow {
   Life life = Life::kStarting;
   ExitCause exitCause = ExitCause::kMenu;
   int exitCode = 0;
-
-  struct PendingHint {
-    std::string url, text;
-    std::optional<PostSerial> post;
-    bool clickable;
-    int picture;
-  };
-  CHintManager hintStack;
-  std::deque<PendingHint> pendingHints;  // the popups of a pass, released 250 ms apart
-  QTimer hintSpacing{this};
-  std::unique_ptr<PostsWriter> postsWriter;  // from start-up to the last save at exit
-  QTimer saveRetry{this};
+  HintQueue hints;
+  std::unique_ptr<FileSaves> saves;
 
   std::unique_ptr<TrayIcon> tray;  // gone once the exit begins
   QMenu* PopupMenu1 = nullptr;

@@ -1,15 +1,26 @@
 #include "app/countdown_field.h"
 
+#include <QEvent>
 #include <QLineEdit>
+#include <QPalette>
+#include <QWidget>
+#include <utility>
 
 #include "listener/post_events.h"
 #include "text/cp1251_qt.h"
 
-CountdownField::CountdownField(QLineEdit& field, QObject* parent) : QObject(parent), field(field) {
+CountdownField::CountdownField(QLineEdit& field, QWidget& window, std::function<void()> shownAgain)
+    : QObject(&window), field(field), window(window), shownAgain(std::move(shownAgain)) {
+  // Black on white although the field is disabled, so it never takes a click.
+  QPalette colours = field.palette();
+  colours.setColor(QPalette::Base, Qt::white);
+  colours.setColor(QPalette::Text, Qt::black);
+  field.setPalette(colours);
   tick.setSingleShot(true);
   // A coarse timer may fire early and find the same second: a wake-up that draws nothing.
   tick.setTimerType(Qt::PreciseTimer);
   connect(&tick, &QTimer::timeout, this, &CountdownField::Draw);
+  window.installEventFilter(this);
 }
 
 void CountdownField::SetDue(Clock::time_point when) {
@@ -18,13 +29,25 @@ void CountdownField::SetDue(Clock::time_point when) {
   Draw();
 }
 
-void CountdownField::SetShown(bool nowShown) {
+bool CountdownField::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (watched == &window &&
+      (type == QEvent::Show || type == QEvent::Hide || type == QEvent::WindowStateChange)) {
+    FollowWindow();
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void CountdownField::FollowWindow() {
+  const bool nowShown = window.isVisible() && !window.isMinimized();
+  if (nowShown == shown) return;
   shown = nowShown;
   if (shown && known) {
     Draw();
   } else {
     tick.stop();
   }
+  if (shown) shownAgain();
 }
 
 void CountdownField::Draw() {

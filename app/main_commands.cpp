@@ -48,11 +48,8 @@ TSetupWnd& MainCommands::SettingsWindow() {
     connect(SetupWnd.get(), &TSetupWnd::StoreFailed, this, [this](const QString& message) {
       notes.Show(StatusNotes::Topic::kPasswordStore, message);
     });
-    connect(SetupWnd.get(), &TSetupWnd::SaveFailed, this, [this](const QString& message) {
-      notes.Show(StatusNotes::Topic::kSettingsSave, message);
-    });
-    connect(SetupWnd.get(), &TSetupWnd::Saved, this,
-            [this] { notes.Clear(StatusNotes::Topic::kSettingsSave); });
+    connect(SetupWnd.get(), &TSetupWnd::SaveFailed, this, &MainCommands::SettingsSaveFailed);
+    connect(SetupWnd.get(), &TSetupWnd::Saved, this, &MainCommands::SettingsSaved);
   }
   return *SetupWnd;
 }

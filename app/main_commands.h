@@ -4,6 +4,7 @@
 // command changes beyond the list and the records it tells by its signals.
 #include <QList>
 #include <QObject>
+#include <QString>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -51,6 +52,9 @@ class MainCommands final : public QObject {
  signals:
   void SaveWanted();
   void NewsChanged();  // which posts have unseen news may have changed
+  // How the settings window's last save of setup.dat went.
+  void SettingsSaveFailed(const QString& message);
+  void SettingsSaved();
 
  private:
   bool Running() const { return !stopped; }

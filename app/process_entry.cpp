@@ -63,6 +63,17 @@ void NoSessionBusOfOurOwn() {
          standard && plain ? ("unix:path=" + socket).c_str() : "unix:path=/dev/null", 1);
 }
 
+// Over shared memory (MIT-SHM) Qt's X backing store makes a round trip to the X server before it
+// paints again where it painted last, so each second's countdown woke the program three times
+// (the window's thread twice, Qt's X reader thread once) instead of once. The windows are small:
+// their changed pixels go over the connection at no cost that shows. True when it was set here,
+// to be taken back once Qt has read it, so the browser the program starts does not inherit it.
+bool NoSharedMemoryPainting() {
+  if (std::getenv("QT_XCB_NO_MITSHM")) return false;
+  setenv("QT_XCB_NO_MITSHM", "1", 1);
+  return true;
+}
+
 int Run(TApplication& app, const CommandLine& options) {
   KeychainStore passwords;
   auto startup = std::make_unique<QObject>();
@@ -88,9 +99,11 @@ int main(int argc, char** argv) {
   PreferX11();
   UseUtf8Characters();
   NoSessionBusOfOurOwn();
+  const bool sharedMemoryOff = NoSharedMemoryPainting();
   std::unique_ptr<TApplication> app;
   try {
     app = std::make_unique<TApplication>(argc, argv);
+    if (sharedMemoryOff) unsetenv("QT_XCB_NO_MITSHM");
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("Temoscope"));
     MapClassicFonts();

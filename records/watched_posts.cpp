@@ -23,3 +23,10 @@ bool WatchesTopic(const PostList& posts, uint32_t postId) {
   }
   return false;
 }
+
+bool AnyUnviewed(const PostList& posts) {
+  for (const auto& post : posts) {
+    if (post && post->info.unviewed) return true;
+  }
+  return false;
+}

@@ -29,3 +29,5 @@ using PostList = std::vector<std::unique_ptr<WatchedPost>>;
 WatchedPost* FindPost(const PostList& posts, PostSerial serial);
 // Whether some record watches this topic; the caller holds the lock.
 bool WatchesTopic(const PostList& posts, uint32_t postId);
+// Whether some record has news the user has not seen; the caller holds the lock.
+bool AnyUnviewed(const PostList& posts);

@@ -242,7 +242,7 @@ TEST_F(RemovePostTest, YesRemovesRowAndRecordAndTheNextSaveDropsIt) {
   EXPECT_EQ(+Posted(1).postId, 3u);
   EXPECT_TRUE(FileHolds(records)) << "not saved by itself";
 
-  wnd->SavePosts();
+  wnd->Saves().SavePosts();
   EXPECT_TRUE(FileHolds({records[0], records[2]}));
 }
 

@@ -234,9 +234,9 @@ TEST_F(ExitTest, PopupsNotYetShownAreDropped) {
   WritePosts(kRecords);
   WriteTopics("1\t6\tA\n2\t7\tB\n3\t8\tC\n4\t9\tD\n");
   Open();
-  RunMainLoop([] {}, [this] { return wnd->HintStack().Hints().size() == 1; },
+  RunMainLoop([] {}, [this] { return wnd->Hints().Stack().Hints().size() == 1; },
               [this] { wnd->RequestExit(Cause::kSignal); });
-  EXPECT_EQ(wnd->HintStack().Hints().size(), 1u);
+  EXPECT_EQ(wnd->Hints().Stack().Hints().size(), 1u);
   const std::vector<SPostInfo> saved = LoadRecords();
   ASSERT_EQ(saved.size(), 4u);
   for (size_t i = 0; i < saved.size(); ++i) EXPECT_EQ(+saved[i].replies, kRecords[i].replies + 1);

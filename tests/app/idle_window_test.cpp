@@ -35,12 +35,12 @@ TEST_F(MainWindowTest, AQuietProgramInTheTrayArmsNoTimerOnceItsPopupHasGone) {
   WaitForFirstPass();
   ASSERT_FALSE(wnd->isVisible());
 
-  wnd->ShowHint(kForumUrl, "A", std::nullopt, false, 0);
-  ASSERT_EQ(wnd->HintStack().Hints().size(), 1u);
-  QWidget* popup = wnd->HintStack().Hints().front();
+  wnd->Hints().Show(kForumUrl, "A", std::nullopt, false, 0);
+  ASSERT_EQ(wnd->Hints().Stack().Hints().size(), 1u);
+  QWidget* popup = wnd->Hints().Stack().Hints().front();
   EXPECT_TRUE(ArmedTimers().contains("HintWnd: 20 ms")) << "a living popup moves";
   QTest::mouseClick(popup, Qt::RightButton);  // closes it
-  ASSERT_TRUE(wnd->HintStack().Hints().empty());
+  ASSERT_TRUE(wnd->Hints().Stack().Hints().empty());
 
   // What is left may be a single shot about to fire; a repeating timer never lets this pass.
   EXPECT_TRUE(QTest::qWaitFor([] { return ArmedTimers().isEmpty(); }, 3000))

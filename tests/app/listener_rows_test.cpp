@@ -70,15 +70,15 @@ TEST_P(ListenerRowsTest, AChangeReachesRowTrayFileAndPopup) {
   EXPECT_EQ(+saved[0].replies, c.count ? std::stoi(c.count) : -1);
   EXPECT_EQ(+saved[0].lastViewed, c.savedLastViewed);
 
-  ASSERT_EQ(wnd->HintStack().Hints().size(), 1u);
-  QPointer<THintWnd> popup = wnd->HintStack().Hints().front();
+  ASSERT_EQ(wnd->Hints().Stack().Hints().size(), 1u);
+  QPointer<THintWnd> popup = wnd->Hints().Stack().Hints().front();
   EXPECT_EQ(popup->x(), 761) << "the first slot of the 1024 x 768 screen";
-  EXPECT_EQ(wnd->HintStack().Next(), (HintPoint{761, 620})) << "the next one goes above it";
+  EXPECT_EQ(wnd->Hints().Stack().Next(), (HintPoint{761, 620})) << "the next one goes above it";
   EXPECT_TRUE(popup->grab().toImage() == ExpectedPopup(c.text, c.picture))
       << "the popup's picture and text";
 
   QTest::mouseClick(popup, Qt::LeftButton);
-  EXPECT_TRUE(wnd->HintStack().Hints().empty()) << "a click closes it";
+  EXPECT_TRUE(wnd->Hints().Stack().Hints().empty()) << "a click closes it";
   if (news) {
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].toEncoded(), c.url.toLatin1());
@@ -145,7 +145,7 @@ TEST_F(MainWindowTest, ATopicBackWithTheCountItHadChangesTheRowWithoutANotice) {
   EXPECT_EQ(Cell(0, 3), "5");
   EXPECT_LE(std::abs(SecondsFromNow(Cell(0, 4))), 60);
   EXPECT_EQ(Cell(0, 5), "1") << "no reply came, so none was the user's own";
-  EXPECT_TRUE(wnd->HintStack().Hints().empty());
+  EXPECT_TRUE(wnd->Hints().Stack().Hints().empty());
   const std::vector<SPostInfo> saved = LoadRecords();
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(+saved[0].replies, 5);
@@ -166,7 +166,7 @@ TEST_F(MainWindowTest, ARiseTakenUpByOwnRepliesChangesTheRowWithoutANotice) {
   EXPECT_LE(std::abs(SecondsFromNow(Cell(0, 4))), 60);
   EXPECT_EQ(Cell(0, 5), "1");
   EXPECT_TRUE(ShowsSign(Row(0), 0));
-  EXPECT_TRUE(wnd->HintStack().Hints().empty());
+  EXPECT_TRUE(wnd->Hints().Stack().Hints().empty());
   EXPECT_FALSE(wnd->TrayAnimating());
   const std::vector<SPostInfo> saved = LoadRecords();
   ASSERT_EQ(saved.size(), 1u);
@@ -180,7 +180,7 @@ TEST_F(MainWindowTest, RemovingAPostWhosePopupIsOpenLeavesThePopupWorking) {
   WritePosts({Record(123, kTitle, 10, 10), Record(124, "U", 3, 3)});
   WriteTopics("123\t12\tT\n124\t3\tU\n");
   Open();
-  ASSERT_TRUE(QTest::qWaitFor([this] { return wnd->HintStack().Hints().size() == 1; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return wnd->Hints().Stack().Hints().size() == 1; }, 10000));
   ASSERT_TRUE(wnd->TrayAnimating());
 
   SelectRow(0);
@@ -188,7 +188,7 @@ TEST_F(MainWindowTest, RemovingAPostWhosePopupIsOpenLeavesThePopupWorking) {
   ASSERT_EQ(PostCount(), 1u);
   ASSERT_EQ(List()->topLevelItemCount(), 1);
 
-  QTest::mouseClick(wnd->HintStack().Hints().front(), Qt::LeftButton);
+  QTest::mouseClick(wnd->Hints().Stack().Hints().front(), Qt::LeftButton);
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].toEncoded(), "http://forum.test/forums/index.php?act=ST&t=123&f=3&st=10");
   EXPECT_FALSE(wnd->TrayAnimating());

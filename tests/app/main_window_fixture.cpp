@@ -26,7 +26,7 @@ SPostInfo Record(uint32_t postId, const std::string& name, int32_t replies, int3
 }
 
 std::vector<SPostInfo> MainWindowTest::LoadRecords() {
-  if (wnd) wnd->WaitForSaves();
+  if (wnd) wnd->Saves().WaitForSaves();
   PostList posts;
   EXPECT_EQ(LoadPosts(posts), kPostsDone);
   std::vector<SPostInfo> records;
@@ -93,7 +93,7 @@ void MainWindowTest::WritePosts(const std::vector<SPostInfo>& records) {
 }
 
 bool MainWindowTest::FileHolds(const std::vector<SPostInfo>& records) {
-  if (wnd) wnd->WaitForSaves();
+  if (wnd) wnd->Saves().WaitForSaves();
   return ReadBytes(dir.File("posts.dat")) == RecordBytes(records);
 }
 

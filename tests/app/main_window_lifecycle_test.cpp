@@ -189,7 +189,7 @@ TEST_F(MainWindowTest, ExitDuringThePopupsOfAPassDropsTheRestAndEnds) {
   bool triggered = false;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (!triggered && wnd->HintStack().Hints().size() == 1) {  // inside the first pause
+    if (!triggered && wnd->Hints().Stack().Hints().size() == 1) {  // inside the first pause
       triggered = true;
       exit->trigger();
     }
@@ -197,7 +197,7 @@ TEST_F(MainWindowTest, ExitDuringThePopupsOfAPassDropsTheRestAndEnds) {
   poll.start(5);
   ASSERT_TRUE(QTest::qWaitFor([&] { return wnd->Ended(); }, 10000));
   EXPECT_TRUE(triggered);
-  EXPECT_EQ(wnd->HintStack().Hints().size(), 1u) << "the rest of the pass's popups are dropped";
+  EXPECT_EQ(wnd->Hints().Stack().Hints().size(), 1u) << "the rest of the pass's popups are dropped";
   const std::vector<SPostInfo> saved = LoadRecords();
   ASSERT_EQ(saved.size(), 3u);
   EXPECT_EQ(+saved[2].replies, 8);

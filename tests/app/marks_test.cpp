@@ -38,7 +38,7 @@ TEST_P(OwnMarkTest, ChangesTheCountAndItsColumnButNotTheFile) {
   EXPECT_EQ(+Posted(1).ownExpected, c.expected);
   EXPECT_EQ(Cell(0, 5), "0");
   EXPECT_TRUE(FileHolds(records)) << "saved only later";
-  wnd->SavePosts();
+  wnd->Saves().SavePosts();
   EXPECT_EQ(+LoadRecords().at(1).ownExpected, c.expected);
 }
 

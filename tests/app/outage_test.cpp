@@ -32,9 +32,9 @@ TEST_F(OutageTest, IsShownWhileTheCheckerIsDownAndGoneWithItsFirstAnswer) {
       QRegularExpression("^Чекер не отвечает с \\d\\d:\\d\\d \\(нет соединения\\)$")))
       << Status().toStdString();
   EXPECT_EQ(Tip(), QString(kUsualTip) + "\n" + Status());
-  EXPECT_TRUE(wnd->HintStack().Hints().empty()) << "no popup";
+  EXPECT_TRUE(wnd->Hints().Stack().Hints().empty()) << "no popup";
   EXPECT_EQ(Cell(0, 3), "5");
-  wnd->WaitForSaves();
+  wnd->Saves().WaitForSaves();
   EXPECT_EQ(ReadBytes(dir.File("posts.dat")), fileBefore) << "no file change";
 
   {
@@ -44,7 +44,7 @@ TEST_F(OutageTest, IsShownWhileTheCheckerIsDownAndGoneWithItsFirstAnswer) {
   }
   ASSERT_TRUE(QTest::qWaitFor([this] { return Status().isEmpty(); }, 10000));
   EXPECT_EQ(Tip(), kUsualTip);
-  EXPECT_TRUE(wnd->HintStack().Hints().empty());
+  EXPECT_TRUE(wnd->Hints().Stack().Hints().empty());
 }
 
 TEST_F(OutageTest, AnErrorStatusIsNamed) {

@@ -125,26 +125,26 @@ INSTANTIATE_TEST_SUITE_P(
 // A save that fails during the run is told in the status bar until a later save succeeds.
 TEST_F(ProcessEndTest, AFailedSaveIsToldInTheStatusBarUntilASaveSucceeds) {
   QStatusBar* status = OpenWithThePostsFileBlocked();
-  wnd->SavePosts();
-  wnd->WaitForSaves();
+  wnd->Saves().SavePosts();
+  wnd->Saves().WaitForSaves();
   EXPECT_TRUE(status->currentMessage().contains("не сохранён"))
       << status->currentMessage().toStdString();
-  EXPECT_TRUE(wnd->SaveRetryPending());
+  EXPECT_TRUE(wnd->Saves().RetryPending());
   std::filesystem::remove(dir.File("posts.dat"));
-  wnd->SavePosts();
-  wnd->WaitForSaves();
+  wnd->Saves().SavePosts();
+  wnd->Saves().WaitForSaves();
   EXPECT_TRUE(status->currentMessage().isEmpty());
-  EXPECT_FALSE(wnd->SaveRetryPending());
+  EXPECT_FALSE(wnd->Saves().RetryPending());
   EXPECT_TRUE(FileHolds(kRecords));
 }
 
 // The writer tells the window of a failure by itself, without anyone waiting for it.
 TEST_F(ProcessEndTest, AFailedSaveReachesTheStatusBarWithoutAWait) {
   QStatusBar* status = OpenWithThePostsFileBlocked();
-  wnd->SavePosts();
+  wnd->Saves().SavePosts();
   EXPECT_TRUE(
       QTest::qWaitFor([&] { return status->currentMessage().contains("не сохранён"); }, 10000));
-  EXPECT_TRUE(wnd->SaveRetryPending());
+  EXPECT_TRUE(wnd->Saves().RetryPending());
   EXPECT_TRUE(std::filesystem::is_directory(dir.File("posts.dat")));
 }
 

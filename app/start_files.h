@@ -1,0 +1,12 @@
+#pragma once
+// The program's files as a start finds them.
+#include "app/post_list_view.h"
+#include "app/status_notes.h"
+#include "listener/watch_state.h"
+#include "records/setup_file.h"
+
+// Removes the leftovers of saves a kill cut short, reads the settings (or writes the defaults)
+// and reads the watched posts into `watch` and `list`. False, once the user has been told which
+// file and why, when setup.dat could not be written: the program then ends.
+bool LoadFilesAtStart(const SetupAccess& setupAccess, WatchState& watch, PostListView& list,
+                      StatusNotes& notes);
