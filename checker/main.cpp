@@ -189,8 +189,8 @@ std::string ReadForum(Command& command) {
   return ReadPace(command);
 }
 
-// At most one source of topics: a file, or an engine with its forum; with neither, the forums of
-// the bridge's file.
+// One source of topics: a file, an engine with its forum, or the forums of the bridge's file,
+// named by --config so that a bare start is told how to use the program, not a server.
 std::string CheckSource(Command& command) {
   const bool file = !command.options.topicsFile.empty();
   const bool forum = !command.engine.empty() || !command.forum.empty() || !command.topicUrl.empty();
@@ -198,6 +198,7 @@ std::string CheckSource(Command& command) {
   if (forum) return ReadForum(command);
   if (file) return {};
   if (!command.setupFolder.empty()) return "--write-setup needs --topics, or the --forum to watch";
+  if (command.configFile.empty()) return "give --topics, --forum, or the --config of the forums";
   return ReadPace(command);
 }
 
