@@ -49,11 +49,8 @@ extern const ForumEngine kDiscourse{
     .readTopic = Read,
     .pageUrl = PageUrl,
     .frontPageSays = FrontPageSays,
-    .probePath = "",
-    .probeSays = nullptr,
     .topicIdIn = TopicIdIn,
     .asks = "`/t/{id}.json`",
     .ids = "the number in `/t/{slug}/{id}`",
     .click = "`/t/{id}/{post}`: the post itself",
-    .unknown = "",
 };

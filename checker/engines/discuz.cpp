@@ -70,13 +70,10 @@ extern const ForumEngine kDiscuz{
     .readTopic = Read,
     .pageUrl = PageUrl,
     .frontPageSays = FrontPageSays,
-    .probePath = "",
-    .probeSays = nullptr,
     .topicIdIn = TopicIdIn,
     .asks =
         "`api/mobile/index.php?module=viewthread&tid={id}`: the mobile interface, which the "
         "board must allow",
     .ids = "`tid` in `forum.php?mod=viewthread&tid={id}`, or `thread-{id}-1-1.html`",
     .click = "`forum.php?mod=redirect&ptid={id}&postno={post}`: the post itself",
-    .unknown = "",
 };

@@ -49,11 +49,8 @@ extern const ForumEngine kFlarum{
     .readTopic = Read,
     .pageUrl = PageUrl,
     .frontPageSays = FrontPageSays,
-    .probePath = "",
-    .probeSays = nullptr,
     .topicIdIn = TopicIdIn,
     .asks = "`/api/discussions/{id}`",
     .ids = "the number in `/d/{id}-{slug}`",
     .click = "`/d/{id}/{post}`: the post itself",
-    .unknown = "",
 };

@@ -52,12 +52,13 @@ struct ForumEngine {
   std::string (*pageUrl)(const ForumSite& site, uint32_t id, const std::string& slug, int64_t post);
   // Whether the forum's front page (or, when set, the answer at probePath) names this engine.
   bool (*frontPageSays)(const EngineReply& front);
-  std::string_view probePath;
-  bool (*probeSays)(const EngineReply& probe);
+  std::string_view probePath = "";
+  bool (*probeSays)(const EngineReply& probe) = nullptr;
   // The topic's id in one of the engine's topic addresses, given from the path on.
   std::optional<uint32_t> (*topicIdIn)(std::string_view pathAndQuery);
   // For the engines' table: what it asks, what an id is, what a click opens, what it cannot know.
-  std::string_view asks, ids, click, unknown;
+  std::string_view asks, ids, click;
+  std::string_view unknown = "";
   // The forum's address when --forum is left out, for an engine that lives at one address.
   std::string_view defaultForum = "";
   // Reads a forum's pages by the topic address the user gives (ForumSite::topicUrl), which nothing

@@ -56,11 +56,8 @@ extern const ForumEngine kInvision{
     .readTopic = ReadStructuredTopic,
     .pageUrl = PageUrl,
     .frontPageSays = FrontPageSays,
-    .probePath = "",
-    .probeSays = nullptr,
     .topicIdIn = TopicIdIn,
     .asks = "`/topic/{id}-/`, its JSON-LD",
     .ids = "the number in `/topic/{id}-{slug}/`",
     .click = "`/topic/{id}-/page/{N}/`: the post's page, 25 posts a page",
-    .unknown = "",
 };

@@ -73,8 +73,6 @@ extern const ForumEngine kMisago{
     .readTopic = Read,
     .pageUrl = PageUrl,
     .frontPageSays = FrontPageSays,
-    .probePath = "",
-    .probeSays = nullptr,
     .topicIdIn = TopicIdIn,
     .asks = "`/api/threads/{id}/`",
     .ids = "the number in `/t/{slug}/{id}/`",

@@ -79,8 +79,6 @@ extern const ForumEngine kMybb{
     .readTopic = Read,
     .pageUrl = PageUrl,
     .frontPageSays = FrontPageSays,
-    .probePath = "",
-    .probeSays = nullptr,
     .topicIdIn = TopicIdIn,
     .asks = "`showthread.php?tid={id}&page=last`, the last post's number",
     .ids = "`tid` in `showthread.php?tid={id}`",

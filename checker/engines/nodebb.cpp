@@ -65,11 +65,8 @@ extern const ForumEngine kNodeBB{
     .readTopic = Read,
     .pageUrl = PageUrl,
     .frontPageSays = FrontPageSays,
-    .probePath = "",
-    .probeSays = nullptr,
     .topicIdIn = TopicIdIn,
     .asks = "`/api/topic/{id}`",
     .ids = "the number in `/topic/{id}/{slug}`",
     .click = "`/topic/{id}/{slug}/{post}`: the post itself",
-    .unknown = "",
 };

@@ -51,8 +51,6 @@ extern const ForumEngine kPhpBB{
     .readTopic = Read,
     .pageUrl = PageUrl,
     .frontPageSays = FrontPageSays,
-    .probePath = "",
-    .probeSays = nullptr,
     .topicIdIn = TopicIdIn,
     .asks = "`viewtopic.php?t={id}`, the prosilver page",
     .ids = "`t` in `viewtopic.php?t={id}`",

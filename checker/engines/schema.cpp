@@ -48,8 +48,6 @@ extern const ForumEngine kSchema{
     .readTopic = ReadStructuredTopic,
     .pageUrl = PageUrl,
     .frontPageSays = FrontPageSays,
-    .probePath = "",
-    .probeSays = nullptr,
     .topicIdIn = TopicIdIn,
     .asks = "the `--topic-url` page (`{id}` in it): its JSON-LD or microdata posting",
     .ids = "the `{id}` of the `--topic-url` template",

@@ -78,11 +78,8 @@ extern const ForumEngine kSmf{
     .readTopic = Read,
     .pageUrl = PageUrl,
     .frontPageSays = FrontPageSays,
-    .probePath = "",
-    .probeSays = nullptr,
     .topicIdIn = TopicIdIn,
     .asks = "`index.php?topic={id}.999999999`, the last page's last reply number",
     .ids = "the number in `index.php?topic={id}.0`",
     .click = "`index.php?topic={id}.{start}`: the post's page, 15 posts a page",
-    .unknown = "",
 };

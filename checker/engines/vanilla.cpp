@@ -67,8 +67,6 @@ extern const ForumEngine kVanilla{
     .readTopic = Read,
     .pageUrl = PageUrl,
     .frontPageSays = FrontPageSays,
-    .probePath = "",
-    .probeSays = nullptr,
     .topicIdIn = TopicIdIn,
     .asks = "`/api/v2/discussions/{id}`",
     .ids = "the number in `/discussion/{id}/{slug}`",

@@ -65,8 +65,6 @@ extern const ForumEngine kXenforo{
     .readTopic = ReadStructuredTopic,
     .pageUrl = PageUrl,
     .frontPageSays = FrontPageSays,
-    .probePath = "",
-    .probeSays = nullptr,
     .topicIdIn = TopicIdIn,
     .asks = "`/threads/{id}/`, its JSON-LD",
     .ids = "the number in `/threads/{slug}.{id}/`",
