@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -122,13 +123,22 @@ TEST_F(ServedBody, LibcurlLoadsWithTheFirstRequestAndNotBefore) {
 // A libcurl that cannot be loaded (removed, or broken as here) makes every request a request
 // error, as a dead network would, rather than ending the program.
 TEST_F(ServedBody, ALibcurlThatCannotBeLoadedIsARequestError) {
+  // The fresh run of this binary runs this test again from its start: it takes the folder its
+  // parent made, so that it leaves none of its own behind.
+  const char* made = std::getenv("TEMOSCOPE_NOCURL_FOLDER");
   char folder[] = "/tmp/temoscope-nocurl.XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
+  if (made) {
+    ASSERT_LT(std::strlen(made), sizeof folder);
+    std::strcpy(folder, made);
+  } else {
+    ASSERT_NE(mkdtemp(folder), nullptr);
+  }
   const std::string broken = std::string(folder) + "/libcurl.so.4";
   std::ofstream(broken) << "not a library";
-  // The fresh run of this binary finds the broken file first.
+  // The fresh run finds the broken file first.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   setenv("LD_LIBRARY_PATH", folder, 1);
+  setenv("TEMOSCOPE_NOCURL_FOLDER", folder, 1);
   EXPECT_EXIT(
       {
         HttpClient client;
@@ -140,6 +150,7 @@ TEST_F(ServedBody, ALibcurlThatCannotBeLoadedIsARequestError) {
       },
       testing::ExitedWithCode(0), "libcurl could not be loaded");
   unsetenv("LD_LIBRARY_PATH");
+  unsetenv("TEMOSCOPE_NOCURL_FOLDER");
   std::remove(broken.c_str());
   rmdir(folder);
 }
