@@ -22,14 +22,16 @@ TmainWnd::TmainWnd(PasswordStore& passwords, QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::TmainWnd>()), passwords(passwords) {
   ui->setupUi(this);
   notes = std::make_unique<StatusNotes>(*statusBar());
-  const auto wakeListener = [this] {
+  countdown = new CountdownField(*ui->Edit1, *this, [this] {
     if (Listener) Listener->Wake();
-  };
-  countdown = new CountdownField(*ui->Edit1, *this, wakeListener);
-  postList = std::make_unique<PostListView>(*ui->ListView1);
+  });
+  posts = std::make_unique<PostListModel>(Setup);
+  postList = std::make_unique<PostListView>(*ui->ListView1, *posts);
   commands =
       std::make_unique<MainCommands>(*this, QList<QWidget*>{ui->centralwidget, ui->MainMenu1},
-                                     watch, *postList, *notes, setupAccess, wakeListener);
+                                     *posts, *postList, *notes, setupAccess, [this] {
+                                       if (Listener) Listener->CheckNow();
+                                     });
   if (!FormCreate()) return;
   life = Life::kRunning;
   ConnectCommands();
@@ -62,7 +64,6 @@ TmainWnd::~TmainWnd() {
 }
 
 bool TmainWnd::FormCreate() {
-  watch.CheckNow = false;
   setWindowTitle(QStringLiteral("Темоскоп v.") + QLatin1String(kProgramVersion));
   setWindowIcon(ProgramIcon());
   QFont font(QStringLiteral("MS Sans Serif"), 8);
@@ -76,26 +77,22 @@ bool TmainWnd::FormCreate() {
   ui->BitBtn6->setIcon(ButtonGlyph(Glyph::Viewed));
   ui->GroupBox1->installEventFilter(this);  // keeps the right-hand controls at the right edge
   move(screen()->availableGeometry().center() - rect().center());
-  if (!LoadFilesAtStart(setupAccess, watch, *postList, *notes)) return false;
+  if (!LoadFilesAtStart(setupAccess, *posts, *notes)) return false;
   MakeTrayIcon();
   connect(&hints.Stack(), &CHintManager::Viewed, this, [this](PostSerial serial) {
     if (Running()) commands->PostViewed(serial);
   });
-  saves =
-      std::make_unique<FileSaves>(watch, *notes, [this] { return commands->SaveSettingsAgain(); });
-  connect(commands.get(), &MainCommands::SaveWanted, saves.get(), &FileSaves::SavePosts);
+  saves = std::make_unique<FileSaves>(filesLock, posts->Posts(), *notes,
+                                      [this] { return commands->SaveSettingsAgain(); });
+  connect(posts.get(), &PostListModel::SaveWanted, saves.get(), &FileSaves::SavePosts);
+  connect(posts.get(), &PostListModel::NewsChanged, this, &TmainWnd::UpdateTrayIcon);
+  connect(posts.get(), &PostListModel::HintWanted, &hints, &HintQueue::Show);
   connect(commands.get(), &MainCommands::SettingsSaveFailed, saves.get(),
           &FileSaves::SettingsSaveFailed);
   connect(commands.get(), &MainCommands::SettingsSaved, saves.get(), &FileSaves::SettingsSaved);
-  connect(commands.get(), &MainCommands::NewsChanged, this, &TmainWnd::UpdateTrayIcon);
-  Listener = std::make_unique<CListenerThread>(watch);
-  connect(Listener.get(), &CListenerThread::PostUpdated, this,
-          [this](WatchedPost& post) { postList->Refresh(post); });
-  connect(Listener.get(), &CListenerThread::PostUnseen, this,
-          [this](WatchedPost& post) { postList->ShowSign(post, true); });
-  connect(Listener.get(), &CListenerThread::NewsChanged, this, &TmainWnd::UpdateTrayIcon);
-  connect(Listener.get(), &CListenerThread::SaveWanted, saves.get(), &FileSaves::SavePosts);
-  connect(Listener.get(), &CListenerThread::HintWanted, &hints, &HintQueue::Show);
+  Listener = std::make_unique<CListenerThread>();
+  Listener->SetSettings(Setup);
+  ConnectListener(*posts, *Listener);
   connect(Listener.get(), &CListenerThread::PassDue, countdown, &CountdownField::SetDue);
   connect(Listener.get(), &CListenerThread::OutageChanged, this, &TmainWnd::ShowOutage);
   // The first pass begins once the event loop runs, so its requests do not compete with the
@@ -145,12 +142,7 @@ void TmainWnd::TrayIcon2MouseUp() {
 }
 
 void TmainWnd::UpdateTrayIcon() {
-  bool news;
-  {
-    std::lock_guard lock(watch.PostsLock);
-    news = AnyUnviewed(watch.Posts);
-  }
-  if (tray) tray->ShowNews(news);
+  if (tray) tray->ShowNews(posts->AnyUnviewed());
 }
 
 void TmainWnd::closeEvent(QCloseEvent* event) {
@@ -224,11 +216,11 @@ void TmainWnd::FormClose() {
   if (life == Life::kStarting || life == Life::kEnded) return;
   life = Life::kExiting;
   tray.reset();
-  hints.Stop();  // the hand-overs of the listener's last moments show nothing
-  Listener->StopAndWait();
+  hints.Stop();             // the hand-overs of the listener's last moments show nothing
+  Listener->StopAndWait();  // its last answers reach the records before the last save
   Listener.reset();
   if (!saves->SaveAtExit([this] { return exitCause == ExitCause::kMenu; })) exitCode = 1;
-  watch.Posts.clear();
+  posts->Fill({});
   life = Life::kEnded;
 }
 

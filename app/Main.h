@@ -1,17 +1,18 @@
 #pragma once
 // The main window: its widgets and their wiring, the tray icon and the exit; the owner of the
-// watched posts, the settings, the listener, the commands, the popups' queue and the saves.
+// watched posts' model, the settings, the listener, the commands, the popups' queue and the saves.
 #include <QMainWindow>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "app/file_saves.h"
 #include "app/main_commands.h"
+#include "app/post_list_model.h"
 #include "app/post_list_view.h"
 #include "app/status_notes.h"
 #include "app/tray_icon.h"
 #include "hints/hint_queue.h"
-#include "listener/watch_state.h"
 #include "records/setup_file.h"
 
 class CListenerThread;
@@ -54,8 +55,9 @@ class TmainWnd final : public QMainWindow {
   // into it, without one it keeps a taskbar button and "Выход" in its menu bar.
   void ApplyTrayPresence(bool present);
 
-  // The screen work of the listener's hand-overs.
-  WatchState& Watch() { return watch; }
+  PostListModel& Posts() { return *posts; }
+  // The settings in effect; a change is told through `changed`.
+  SetupAccess& Settings() { return setupAccess; }
   void UpdateTrayIcon();
   void ShowOutage(const std::string& text);
 
@@ -81,9 +83,15 @@ class TmainWnd final : public QMainWindow {
   std::unique_ptr<StatusNotes> notes;
   std::unique_ptr<PostListView> postList;
   CountdownField* countdown = nullptr;  // a child of the window
-  WatchState watch;
+  SSetupData Setup{};
+  // What the files' functions take to read the records: here only the main thread reads them.
+  std::mutex filesLock;
   PasswordStore& passwords;
-  SetupAccess setupAccess{watch.Setup, watch.PostsLock, passwords};
+  // The listener asks with the settings as they stand: each change is handed over.
+  SetupAccess setupAccess{Setup, filesLock, passwords, [this] {
+                            if (Listener) Listener->SetSettings(Setup);
+                          }};
+  std::unique_ptr<PostListModel> posts;
   std::unique_ptr<CListenerThread> Listener;
   std::unique_ptr<MainCommands> commands;
   Life life = Life::kStarting;

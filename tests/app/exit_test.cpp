@@ -155,11 +155,7 @@ TEST_F(ExitTest, SettingsThatCouldNotBeSavedAreSavedAtTheExit) {
            [this] { Click("BitBtn3"); });
   const QString status = Find<QStatusBar>("StatusBar1")->currentMessage();
   EXPECT_TRUE(status.contains("Настройки не записаны в setup.dat")) << status.toStdString();
-  {
-    WatchState& watch = wnd->Watch();
-    std::lock_guard lock(watch.PostsLock);
-    EXPECT_EQ(+watch.Setup.interval, 7);
-  }
+  EXPECT_EQ(+wnd->Settings().setup.interval, 7);
   RunMainLoop([this] { wnd->RequestExit(Cause::kMenu); }, {}, {});
   EXPECT_EQ(exitCode, 0);
   EXPECT_TRUE(messages.empty());
@@ -216,11 +212,8 @@ TEST_F(ExitTest, AHungAddRequestIsAbandoned) {
   WritePosts(kRecords);
   Open();
   WaitForFirstPass();  // the listener now counts down for minutes
-  {
-    WatchState& watch = wnd->Watch();
-    std::lock_guard lock(watch.PostsLock);
-    StoreField(watch.Setup.checkerUrl, silent.Url("/forums/post_test.php"));
-  }
+  StoreField(wnd->Settings().setup.checkerUrl, silent.Url("/forums/post_test.php"));
+  wnd->Settings().changed();
   RunMainLoop([this] { Add(*this, "9"); }, [&] { return requests > 0 && !Dialog()->isVisible(); },
               [this] { wnd->RequestExit(Cause::kSignal); });
   EXPECT_EQ(exitCode, 0);

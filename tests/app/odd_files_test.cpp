@@ -65,7 +65,7 @@ TEST_P(OddFileTest, InThePlaceOfPostsDatIsToldInTheStatusBarAndLeftAlone) {
   Open();
   EXPECT_EQ(Find<QStatusBar>("StatusBar1")->currentMessage(),
             "Список постов не прочитан: " + Told("posts.dat"));
-  EXPECT_EQ(List()->topLevelItemCount(), 0);
+  EXPECT_EQ(RowCount(), 0);
   wnd->N1Click();
   ASSERT_TRUE(QTest::qWaitFor([this] { return wnd->Ended(); }, 10000));
   EXPECT_TRUE(messages.empty()) << "an empty list has nothing to write over it";
