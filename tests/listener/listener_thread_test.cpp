@@ -537,3 +537,22 @@ TEST_F(ListenerTest, TheModelChangesOnTheMainThreadOnly) {
   EXPECT_GE(threads.size(), 12u);
   for (QThread* thread : threads) EXPECT_EQ(thread, QCoreApplication::instance()->thread());
 }
+
+// At the exit the answers still on their way to the main thread reach the records before the
+// last save: StopAndWait carries them out.
+TEST_F(ListenerTest, StopAndWaitAppliesTheLastAnswersFirst) {
+  host.setup.interval = 300;
+  AddPost(123, 10);
+  Start();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (listener->WaitCount() < 1 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // no event is handled here
+  }
+  ASSERT_EQ(listener->WaitCount(), 1) << "the pass has ended";
+  EXPECT_TRUE(host.refreshed.empty()) << "its answer waits for the main thread";
+  listener->StopAndWait();
+  EXPECT_EQ(host.refreshed, std::vector<uint32_t>{123});
+  EXPECT_EQ(host.saves, 1);
+  EXPECT_EQ(+host.Posts()[0]->info.replies, 12);
+  EXPECT_EQ(+Saved(0).replies, 12);
+}
