@@ -6,13 +6,10 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
-#include <QThread>
 #include <utility>
 
-#include "app/close_modals.h"
 #include "app/countdown_field.h"
 #include "app/start_files.h"
-#include "desktop/desktop_calls.h"
 #include "listener/Listener_thread_unit.h"
 #include "resources/pictures.h"
 #include "text/version.h"
@@ -33,7 +30,7 @@ TmainWnd::TmainWnd(PasswordStore& passwords, QWidget* parent)
                                        if (Listener) Listener->CheckNow();
                                      });
   if (!FormCreate()) return;
-  life = Life::kRunning;
+  exitPath.BeginRunning({*this, tray, hints, *commands, Listener, *saves, *posts});
   ConnectCommands();
 }
 
@@ -59,8 +56,7 @@ void TmainWnd::ConnectCommands() {
 }
 
 TmainWnd::~TmainWnd() {
-  exitCause = ExitCause::kSignal;  // nobody is left to answer a question
-  FormClose();
+  exitPath.CloseNow();
 }
 
 bool TmainWnd::FormCreate() {
@@ -179,49 +175,6 @@ bool TmainWnd::eventFilter(QObject* watched, QEvent* event) {
     commands->ListView1DblClick();
   }
   return QMainWindow::eventFilter(watched, event);
-}
-
-void TmainWnd::RequestExit(ExitCause cause) {
-  if (cause == ExitCause::kSignal) exitCause = cause;
-  if (life == Life::kExiting) {
-    CloseModals();  // a signal does not wait for an answer about a failed save
-    return;
-  }
-  if (life != Life::kRunning) return;
-  life = Life::kExiting;
-  exitCause = cause;
-  hide();
-  tray.reset();
-  hints.Stop();
-  saves->Stop();
-  Listener->Stop();
-  commands->Stop();
-  CloseModals();
-  QTimer::singleShot(0, this, &TmainWnd::FinishExit);
-}
-
-void TmainWnd::FinishExit() {
-  // The exit path runs only in the main loop: a dialog still unwinding would otherwise go on
-  // with records that are already saved and freed.
-  if (QThread::currentThread()->loopLevel() > 1) {
-    CloseModals();  // also one that opened after the request
-    QTimer::singleShot(10, this, &TmainWnd::FinishExit);
-    return;
-  }
-  FormClose();
-  emit Finished(exitCode);
-}
-
-void TmainWnd::FormClose() {
-  if (life == Life::kStarting || life == Life::kEnded) return;
-  life = Life::kExiting;
-  tray.reset();
-  hints.Stop();             // the hand-overs of the listener's last moments show nothing
-  Listener->StopAndWait();  // its last answers reach the records before the last save
-  Listener.reset();
-  if (!saves->SaveAtExit([this] { return exitCause == ExitCause::kMenu; })) exitCode = 1;
-  posts->Fill({});
-  life = Life::kEnded;
 }
 
 // In the status bar and the tray's tooltip; no popup, no change to the posts.

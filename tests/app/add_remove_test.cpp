@@ -258,7 +258,7 @@ TEST_F(RemovePostTest, RemovingEveryTopicStaysRemovedAfterTheExit) {
   }
   EXPECT_EQ(PostCount(), 0u);
   wnd->N1Click();
-  ASSERT_TRUE(QTest::qWaitFor([this] { return wnd->Ended(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return wnd->Exit().Ended(); }, 10000));
   EXPECT_EQ(ReadBytes(dir.File("posts.dat")), "");
 
   const uint64_t requests = checker->RequestCount();

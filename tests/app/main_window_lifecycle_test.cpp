@@ -170,7 +170,7 @@ TEST_F(MainWindowTest, ExitFromTheMainMenuSavesThePosts) {
   ASSERT_NE(exit, nullptr);
   exit->trigger();
   EXPECT_FALSE(wnd->isVisible()) << "hidden as soon as the exit begins";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return wnd->Ended(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return wnd->Exit().Ended(); }, 10000));
   const std::vector<SPostInfo> saved = LoadRecords();
   ASSERT_EQ(saved.size(), 2u);
   EXPECT_EQ(+saved[0].ownExpected, 0);
@@ -195,7 +195,7 @@ TEST_F(MainWindowTest, ExitDuringThePopupsOfAPassDropsTheRestAndEnds) {
     }
   });
   poll.start(5);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return wnd->Ended(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return wnd->Exit().Ended(); }, 10000));
   EXPECT_TRUE(triggered);
   EXPECT_EQ(wnd->Hints().Stack().Hints().size(), 1u) << "the rest of the pass's popups are dropped";
   const std::vector<SPostInfo> saved = LoadRecords();

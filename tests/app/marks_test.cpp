@@ -231,11 +231,11 @@ TEST_F(MainWindowTest, CommandsAfterTheExitBeganDoNothing) {
   WritePosts(records);
   Open();
   SelectRow(0);
-  wnd->RequestExit(TmainWnd::ExitCause::kSignal);
+  wnd->Exit().Request(ExitPath::Cause::kSignal);
   for (const char* button : {"BitBtn5", "BitBtn6", "BitBtn2", "BitBtn1", "BitBtn3"}) {
     Find<QPushButton>(button)->click();
   }
-  ASSERT_TRUE(QTest::qWaitFor([&] { return wnd->Ended(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return wnd->Exit().Ended(); }, 10000));
   EXPECT_TRUE(messages.empty());
   EXPECT_TRUE(FileHolds(records));
 }
