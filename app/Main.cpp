@@ -6,13 +6,10 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
-#include <QThread>
 #include <utility>
 
-#include "app/close_modals.h"
 #include "app/countdown_field.h"
 #include "app/start_files.h"
-#include "desktop/desktop_calls.h"
 #include "listener/Listener_thread_unit.h"
 #include "resources/pictures.h"
 #include "text/version.h"
@@ -22,16 +19,18 @@ TmainWnd::TmainWnd(PasswordStore& passwords, QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::TmainWnd>()), passwords(passwords) {
   ui->setupUi(this);
   notes = std::make_unique<StatusNotes>(*statusBar());
-  const auto wakeListener = [this] {
+  countdown = new CountdownField(*ui->Edit1, *this, [this] {
     if (Listener) Listener->Wake();
-  };
-  countdown = new CountdownField(*ui->Edit1, *this, wakeListener);
-  postList = std::make_unique<PostListView>(*ui->ListView1);
+  });
+  posts = std::make_unique<PostListModel>(Setup);
+  postList = std::make_unique<PostListView>(*ui->ListView1, *posts);
   commands =
       std::make_unique<MainCommands>(*this, QList<QWidget*>{ui->centralwidget, ui->MainMenu1},
-                                     watch, *postList, *notes, setupAccess, wakeListener);
+                                     *posts, *postList, *notes, setupAccess, [this] {
+                                       if (Listener) Listener->CheckNow();
+                                     });
   if (!FormCreate()) return;
-  life = Life::kRunning;
+  exitPath.BeginRunning({*this, tray, hints, *commands, Listener, *saves, *posts});
   ConnectCommands();
 }
 
@@ -57,12 +56,10 @@ void TmainWnd::ConnectCommands() {
 }
 
 TmainWnd::~TmainWnd() {
-  exitCause = ExitCause::kSignal;  // nobody is left to answer a question
-  FormClose();
+  exitPath.CloseNow();
 }
 
 bool TmainWnd::FormCreate() {
-  watch.CheckNow = false;
   setWindowTitle(QStringLiteral("Темоскоп v.") + QLatin1String(kProgramVersion));
   setWindowIcon(ProgramIcon());
   QFont font(QStringLiteral("MS Sans Serif"), 8);
@@ -76,26 +73,22 @@ bool TmainWnd::FormCreate() {
   ui->BitBtn6->setIcon(ButtonGlyph(Glyph::Viewed));
   ui->GroupBox1->installEventFilter(this);  // keeps the right-hand controls at the right edge
   move(screen()->availableGeometry().center() - rect().center());
-  if (!LoadFilesAtStart(setupAccess, watch, *postList, *notes)) return false;
+  if (!LoadFilesAtStart(setupAccess, *posts, *notes)) return false;
   MakeTrayIcon();
   connect(&hints.Stack(), &CHintManager::Viewed, this, [this](PostSerial serial) {
     if (Running()) commands->PostViewed(serial);
   });
-  saves =
-      std::make_unique<FileSaves>(watch, *notes, [this] { return commands->SaveSettingsAgain(); });
-  connect(commands.get(), &MainCommands::SaveWanted, saves.get(), &FileSaves::SavePosts);
+  saves = std::make_unique<FileSaves>(filesLock, posts->Posts(), *notes,
+                                      [this] { return commands->SaveSettingsAgain(); });
+  connect(posts.get(), &PostListModel::SaveWanted, saves.get(), &FileSaves::SavePosts);
+  connect(posts.get(), &PostListModel::NewsChanged, this, &TmainWnd::UpdateTrayIcon);
+  connect(posts.get(), &PostListModel::HintWanted, &hints, &HintQueue::Show);
   connect(commands.get(), &MainCommands::SettingsSaveFailed, saves.get(),
           &FileSaves::SettingsSaveFailed);
   connect(commands.get(), &MainCommands::SettingsSaved, saves.get(), &FileSaves::SettingsSaved);
-  connect(commands.get(), &MainCommands::NewsChanged, this, &TmainWnd::UpdateTrayIcon);
-  Listener = std::make_unique<CListenerThread>(watch);
-  connect(Listener.get(), &CListenerThread::PostUpdated, this,
-          [this](WatchedPost& post) { postList->Refresh(post); });
-  connect(Listener.get(), &CListenerThread::PostUnseen, this,
-          [this](WatchedPost& post) { postList->ShowSign(post, true); });
-  connect(Listener.get(), &CListenerThread::NewsChanged, this, &TmainWnd::UpdateTrayIcon);
-  connect(Listener.get(), &CListenerThread::SaveWanted, saves.get(), &FileSaves::SavePosts);
-  connect(Listener.get(), &CListenerThread::HintWanted, &hints, &HintQueue::Show);
+  Listener = std::make_unique<CListenerThread>();
+  Listener->SetSettings(Setup);
+  ConnectListener(*posts, *Listener);
   connect(Listener.get(), &CListenerThread::PassDue, countdown, &CountdownField::SetDue);
   connect(Listener.get(), &CListenerThread::OutageChanged, this, &TmainWnd::ShowOutage);
   // The first pass begins once the event loop runs, so its requests do not compete with the
@@ -145,12 +138,7 @@ void TmainWnd::TrayIcon2MouseUp() {
 }
 
 void TmainWnd::UpdateTrayIcon() {
-  bool news;
-  {
-    std::lock_guard lock(watch.PostsLock);
-    news = AnyUnviewed(watch.Posts);
-  }
-  if (tray) tray->ShowNews(news);
+  if (tray) tray->ShowNews(posts->AnyUnviewed());
 }
 
 void TmainWnd::closeEvent(QCloseEvent* event) {
@@ -187,49 +175,6 @@ bool TmainWnd::eventFilter(QObject* watched, QEvent* event) {
     commands->ListView1DblClick();
   }
   return QMainWindow::eventFilter(watched, event);
-}
-
-void TmainWnd::RequestExit(ExitCause cause) {
-  if (cause == ExitCause::kSignal) exitCause = cause;
-  if (life == Life::kExiting) {
-    CloseModals();  // a signal does not wait for an answer about a failed save
-    return;
-  }
-  if (life != Life::kRunning) return;
-  life = Life::kExiting;
-  exitCause = cause;
-  hide();
-  tray.reset();
-  hints.Stop();
-  saves->Stop();
-  Listener->Stop();
-  commands->Stop();
-  CloseModals();
-  QTimer::singleShot(0, this, &TmainWnd::FinishExit);
-}
-
-void TmainWnd::FinishExit() {
-  // The exit path runs only in the main loop: a dialog still unwinding would otherwise go on
-  // with records that are already saved and freed.
-  if (QThread::currentThread()->loopLevel() > 1) {
-    CloseModals();  // also one that opened after the request
-    QTimer::singleShot(10, this, &TmainWnd::FinishExit);
-    return;
-  }
-  FormClose();
-  emit Finished(exitCode);
-}
-
-void TmainWnd::FormClose() {
-  if (life == Life::kStarting || life == Life::kEnded) return;
-  life = Life::kExiting;
-  tray.reset();
-  hints.Stop();  // the hand-overs of the listener's last moments show nothing
-  Listener->StopAndWait();
-  Listener.reset();
-  if (!saves->SaveAtExit([this] { return exitCause == ExitCause::kMenu; })) exitCode = 1;
-  watch.Posts.clear();
-  life = Life::kEnded;
 }
 
 // In the status bar and the tray's tooltip; no popup, no change to the posts.

@@ -1,17 +1,19 @@
 #pragma once
-// The main window: its widgets and their wiring, the tray icon and the exit; the owner of the
-// watched posts, the settings, the listener, the commands, the popups' queue and the saves.
+// The main window: its widgets and their wiring and the tray icon; the owner of the watched posts'
+// model, the settings, the listener, the commands, the popups' queue, the saves and the exit path.
 #include <QMainWindow>
 #include <memory>
+#include <mutex>
 #include <string>
 
+#include "app/exit_path.h"
 #include "app/file_saves.h"
 #include "app/main_commands.h"
+#include "app/post_list_model.h"
 #include "app/post_list_view.h"
 #include "app/status_notes.h"
 #include "app/tray_icon.h"
 #include "hints/hint_queue.h"
-#include "listener/watch_state.h"
 #include "records/setup_file.h"
 
 class CListenerThread;
@@ -28,22 +30,10 @@ class TmainWnd final : public QMainWindow {
   explicit TmainWnd(PasswordStore& passwords, QWidget* parent = nullptr);
   ~TmainWnd() override;
 
-  // The window's life: every command and hand-over acts only while it is running.
-  enum class Life { kStarting, kRunning, kExiting, kEnded };
-  // "Выход" waits for the user when the last save fails; a signal or the session's end does not.
-  enum class ExitCause { kMenu, kSignal };
-
   // False when the settings could not be written at start-up; the program then ends.
-  bool Started() const { return life != Life::kStarting; }
-  bool Ended() const { return life == Life::kEnded; }
-  // The process's exit status once ended: 0 unless the posts could not be saved.
-  int ExitCode() const { return exitCode; }
-
-  // Ends the program: an open dialog or message ends as cancelled, popups not yet shown are
-  // dropped, and once control is back in the main loop the listener is stopped and the posts are
-  // saved. Safe to call at any moment, any number of times.
-  void RequestExit(ExitCause cause);
-  void N1Click() { RequestExit(ExitCause::kMenu); }
+  bool Started() const { return exitPath.Started(); }
+  ExitPath& Exit() { return exitPath; }
+  void N1Click() { exitPath.Request(ExitPath::Cause::kMenu); }
   bool TrayAnimating() const { return tray && tray->Animating(); }
   int TrayFrame() const { return tray ? tray->Frame() : 0; }
   int ListenerWaits() const;
@@ -54,14 +44,11 @@ class TmainWnd final : public QMainWindow {
   // into it, without one it keeps a taskbar button and "Выход" in its menu bar.
   void ApplyTrayPresence(bool present);
 
-  // The screen work of the listener's hand-overs.
-  WatchState& Watch() { return watch; }
+  PostListModel& Posts() { return *posts; }
+  // The settings in effect; a change is told through `changed`.
+  SetupAccess& Settings() { return setupAccess; }
   void UpdateTrayIcon();
   void ShowOutage(const std::string& text);
-
- signals:
-  // The exit path has run: the listener has ended and the posts are saved (or could not be).
-  void Finished(int exitCode);
 
  protected:
   void closeEvent(QCloseEvent* event) override;  // the close query
@@ -70,25 +57,28 @@ class TmainWnd final : public QMainWindow {
 
  private:
   bool FormCreate();
-  void FormClose();
-  void FinishExit();
-  bool Running() const { return life == Life::kRunning; }
+  // Every command and hand-over acts only while the window runs.
+  bool Running() const { return exitPath.Running(); }
   void MakeTrayIcon();
   void ConnectCommands();
   void TrayIcon2MouseUp();
 
+  ExitPath exitPath;  // first made, last gone: every part asks it whether the window runs
   std::unique_ptr<Ui::TmainWnd> ui;
   std::unique_ptr<StatusNotes> notes;
   std::unique_ptr<PostListView> postList;
   CountdownField* countdown = nullptr;  // a child of the window
-  WatchState watch;
+  SSetupData Setup{};
+  // What the files' functions take to read the records: here only the main thread reads them.
+  std::mutex filesLock;
   PasswordStore& passwords;
-  SetupAccess setupAccess{watch.Setup, watch.PostsLock, passwords};
+  // The listener asks with the settings as they stand: each change is handed over.
+  SetupAccess setupAccess{Setup, filesLock, passwords, [this] {
+                            if (Listener) Listener->SetSettings(Setup);
+                          }};
+  std::unique_ptr<PostListModel> posts;
   std::unique_ptr<CListenerThread> Listener;
   std::unique_ptr<MainCommands> commands;
-  Life life = Life::kStarting;
-  ExitCause exitCause = ExitCause::kMenu;
-  int exitCode = 0;
   HintQueue hints;
   std::unique_ptr<FileSaves> saves;
 

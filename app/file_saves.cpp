@@ -5,8 +5,9 @@
 #include "desktop/desktop_calls.h"
 #include "records/posts_file.h"
 
-FileSaves::FileSaves(WatchState& watch, StatusNotes& notes, std::function<bool()> saveSettingsAgain)
-    : watch(watch), notes(notes), saveSettingsAgain(std::move(saveSettingsAgain)) {
+FileSaves::FileSaves(std::mutex& lock, const PostList& posts, StatusNotes& notes,
+                     std::function<bool()> saveSettingsAgain)
+    : lock(lock), posts(posts), notes(notes), saveSettingsAgain(std::move(saveSettingsAgain)) {
   retry.setSingleShot(true);
   retry.setInterval(60 * 1000);
   connect(&retry, &QTimer::timeout, this, &FileSaves::SavePosts);
@@ -18,7 +19,7 @@ FileSaves::~FileSaves() = default;
 
 void FileSaves::SavePosts() {
   if (!writer) return;
-  writer->Request(PostsSnapshot(watch.PostsLock, watch.Posts, writer->SpareBuffer()));
+  writer->Request(PostsSnapshot(lock, posts, writer->SpareBuffer()));
 }
 
 void FileSaves::WaitForSaves() {
@@ -71,7 +72,7 @@ bool FileSaves::SaveAtExit(const std::function<bool()>& mayAsk) {
 }
 
 bool FileSaves::SaveLast() {
-  const bool postsSaved = ::SavePosts(watch.PostsLock, watch.Posts) != kPostsCannotOpen;
+  const bool postsSaved = ::SavePosts(lock, posts) != kPostsCannotOpen;
   const bool settingsSaved = saveSettingsAgain();
   return postsSaved && settingsSaved;
 }

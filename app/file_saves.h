@@ -8,16 +8,19 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "app/status_notes.h"
-#include "listener/watch_state.h"
 #include "records/posts_writer.h"
+#include "records/watched_posts.h"
 
 class FileSaves final : public QObject {
  public:
   // `saveSettingsAgain` writes setup.dat again if its last save failed; true when the file
   // holds the values.
-  FileSaves(WatchState& watch, StatusNotes& notes, std::function<bool()> saveSettingsAgain);
+  // `posts` outlive the saves; `lock` is the one their files' functions take.
+  FileSaves(std::mutex& lock, const PostList& posts, StatusNotes& notes,
+            std::function<bool()> saveSettingsAgain);
   ~FileSaves() override;
 
   // Only the copy of the records is made here; the writer's thread writes it.
@@ -39,7 +42,8 @@ class FileSaves final : public QObject {
   void Written();
   void ShowResult(const PostsWriteResult& result);
 
-  WatchState& watch;
+  std::mutex& lock;
+  const PostList& posts;
   StatusNotes& notes;
   const std::function<bool()> saveSettingsAgain;
   std::unique_ptr<PostsWriter> writer;  // until the last save at exit

@@ -1,10 +1,6 @@
 #include "app/main_commands.h"
 
-#include <QEventLoop>
 #include <QWidget>
-#include <algorithm>
-#include <exception>
-#include <thread>
 
 #include "desktop/desktop_calls.h"
 #include "dialogs/Postid_unit.h"
@@ -13,24 +9,24 @@
 #include "text/day_count.h"
 #include "text/fixed_text.h"
 
-MainCommands::MainCommands(QWidget& window, QList<QWidget*> busy, WatchState& watch,
+MainCommands::MainCommands(QWidget& window, QList<QWidget*> busy, PostListModel& posts,
                            PostListView& list, StatusNotes& notes, const SetupAccess& setupAccess,
-                           std::function<void()> wakeListener)
+                           std::function<void()> checkNow)
     : window(window),
       busy(std::move(busy)),
-      watch(watch),
+      posts(posts),
       list(list),
       notes(notes),
       setupAccess(setupAccess),
-      wakeListener(std::move(wakeListener)) {
-  Http.SetStopCheck([this] { return stopped.load(); });
+      checkNow(std::move(checkNow)) {
+  connect(&Http, &CheckerClient::Answered, this, &MainCommands::NewPostAnswered);
 }
 
 MainCommands::~MainCommands() = default;
 
 void MainCommands::Stop() {
   stopped = true;
-  Http.Wake();
+  Http.Stop();
 }
 
 bool MainCommands::SaveSettingsAgain() {
@@ -54,81 +50,58 @@ TSetupWnd& MainCommands::SettingsWindow() {
   return *SetupWnd;
 }
 
-WatchedPost* MainCommands::SelectedPost() {
-  return list.Selected(watch.PostsLock, watch.Posts);
+const WatchedPost* MainCommands::SelectedPost() const {
+  const std::optional<PostSerial> selected = list.Selected();
+  return selected ? posts.Find(*selected) : nullptr;
 }
 
-std::string MainCommands::GetAside(const std::string& url) {
-  std::string body;
-  std::exception_ptr error;
-  QEventLoop loop;
-  std::thread request([&] {
-    try {
-      body = Http.Get(url);
-    } catch (...) {
-      error = std::current_exception();
-    }
-    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-  });
-  // The window paints and the tray's "Выход" works meanwhile; the commands wait.
-  for (QWidget* widget : busy) widget->setEnabled(false);
-  loop.exec();
-  request.join();
-  for (QWidget* widget : busy) widget->setEnabled(true);
-  if (error) std::rethrow_exception(error);
-  return body;
-}
-
-// After every dialog, message and request below the program may be exiting: then nothing is
+// After every dialog, message and answer below the program may be exiting: then nothing is
 // added, removed or shown.
 void MainCommands::BitBtn1Click() {
   TPostIdWnd& dialog = AddDialog();
   if (!dialog.Execute() || !Running()) return;
   auto post = std::make_unique<WatchedPost>();
-  SPostInfo& info = post->info;
-  info.forumId = dialog.forumId;
-  info.postId = static_cast<uint32_t>(dialog.postId);
-  const QString missing = QStringLiteral("Пост с ID=%1 не существует!").arg(dialog.postId);
-  bool watched;
-  {
-    std::lock_guard lock(watch.PostsLock);
-    watched = WatchesTopic(watch.Posts, info.postId);
-  }
-  if (watched) {
+  post->info.forumId = dialog.forumId;
+  post->info.postId = static_cast<uint32_t>(dialog.postId);
+  if (posts.WatchesTopic(post->info.postId)) {
     ShowError(QStringLiteral("Этот пост уже занесён в список слежения!"));
     return;
   }
-  auto ask = [&](CheckerQuestion question) -> std::optional<std::string> {
-    std::string request;
-    {
-      std::lock_guard lock(watch.PostsLock);
-      request = BuildCheckerRequest(watch.Setup, info.postId, question);
-      Http.SetProxy(ProxyFromSetup(watch.Setup));
-    }
-    try {
-      return GetAside(request);
-    } catch (const HttpError&) {
-      if (Running()) ShowError(QStringLiteral("Невозможно подключиться к сайту форума!"));
-      return std::nullopt;
-    }
-  };
-  const std::optional<std::string> titleAnswer = ask(CheckerQuestion::kTitle);
-  if (!titleAnswer || !Running()) return;
-  const std::optional<std::string> title = ReadTitleAnswer(*titleAnswer);
-  if (!title) return ShowError(missing);
-  StoreField(info.name, *title);
-  const std::optional<std::string> countAnswer = ask(CheckerQuestion::kReplies);
-  if (!countAnswer || !Running()) return;
-  info.replies = ReadCountAnswer(*countAnswer);
-  if (info.replies == -1) return ShowError(missing);
-  StoreField(info.session, TrimBlanks(dialog.session));
-  info.lastRequest = NowAsDayCount();
-  list.Add(*post);
-  {
-    std::lock_guard lock(watch.PostsLock);
-    watch.Posts.push_back(std::move(post));
+  adding = NewPost{std::move(post), std::string(TrimBlanks(dialog.session))};
+  for (QWidget* widget : busy) widget->setEnabled(false);
+  AskForNewPost(CheckerQuestion::kTitle);
+}
+
+void MainCommands::AskForNewPost(CheckerQuestion question) {
+  adding->asking = question;
+  Http.AskAside(setupAccess.setup, adding->post->info.postId, question);
+}
+
+void MainCommands::NewPostAnswered(const std::optional<std::string>& body) {
+  if (!adding || !Running()) return;
+  SPostInfo& info = adding->post->info;
+  const QString missing =
+      QStringLiteral("Пост с ID=%1 не существует!").arg(static_cast<int32_t>(info.postId));
+  if (!body) return EndAdd(QStringLiteral("Невозможно подключиться к сайту форума!"));
+  if (adding->asking == CheckerQuestion::kTitle) {
+    const std::optional<std::string> title = ReadTitleAnswer(*body);
+    if (!title) return EndAdd(missing);
+    StoreField(info.name, *title);
+    return AskForNewPost(CheckerQuestion::kReplies);
   }
-  emit SaveWanted();
+  info.replies = ReadCountAnswer(*body);
+  if (info.replies == -1) return EndAdd(missing);
+  StoreField(info.session, adding->session);
+  info.lastRequest = NowAsDayCount();
+  std::unique_ptr<WatchedPost> post = std::move(adding->post);
+  EndAdd();
+  posts.Add(std::move(post));
+}
+
+void MainCommands::EndAdd(const QString& error) {
+  adding.reset();
+  for (QWidget* widget : busy) widget->setEnabled(true);
+  if (!error.isEmpty()) ShowError(error);
 }
 
 void MainCommands::BitBtn2Click() {
@@ -141,39 +114,19 @@ void MainCommands::BitBtn2Click() {
       !Running()) {
     return;
   }
-  std::unique_ptr<WatchedPost> removed;
-  {
-    std::lock_guard lock(watch.PostsLock);
-    const auto found =
-        std::find_if(watch.Posts.begin(), watch.Posts.end(),
-                     [serial](const auto& post) { return post && post->serial == serial; });
-    if (found == watch.Posts.end()) return;
-    removed = std::move(*found);
-    watch.Posts.erase(found);
-  }
-  list.Remove(*removed);
+  posts.Remove(serial);
 }
 
 void MainCommands::BitBtn3Click() {
   SettingsWindow().EditSettings();
-  wakeListener();  // a new interval counts from the pass that has ended
 }
 
 void MainCommands::BitBtn4Click() {
-  {
-    std::lock_guard lock(watch.PostsLock);
-    watch.CheckNow = true;
-  }
-  wakeListener();
+  checkNow();
 }
 
 void MainCommands::ChangeOwnExpected(bool reset) {
-  WatchedPost* post = SelectedPost();
-  if (!post) return;
-  std::lock_guard lock(watch.PostsLock);
-  if (post->info.replies == -1) return;
-  post->info.ownExpected = reset ? 0 : static_cast<uint8_t>(post->info.ownExpected + 1);
-  list.RefreshOwnExpected(*post);
+  if (const WatchedPost* post = SelectedPost()) posts.ChangeOwnExpected(post->serial, reset);
 }
 
 void MainCommands::BitBtn5Click() {
@@ -185,26 +138,18 @@ void MainCommands::Button1Click() {
 }
 
 void MainCommands::BitBtn6Click() {
-  WatchedPost* post = SelectedPost();
-  if (!post) return;
-  {
-    std::lock_guard lock(watch.PostsLock);
-    if (post->info.replies == -1) return;
-  }
-  MarkSeen(post);
+  const WatchedPost* post = SelectedPost();
+  if (!post || post->info.replies == -1) return;
+  posts.MarkSeen(post->serial);
 }
 
 void MainCommands::ListView1DblClick() {
-  WatchedPost* post = SelectedPost();
+  const WatchedPost* post = SelectedPost();
   if (!post) return;
-  std::string url;
-  {
-    std::lock_guard lock(watch.PostsLock);
-    const std::optional<int32_t> start = StartFromList(post->info);
-    if (!start) return;
-    url = BuildTopicAddress(watch.Setup, post->info, *start);
-  }
-  MarkSeen(post);
+  const std::optional<int32_t> start = StartFromList(post->info);
+  if (!start) return;
+  const std::string url = BuildTopicAddress(setupAccess.setup, post->info, *start);
+  posts.MarkSeen(post->serial);
   if (!url.empty()) OpenAddress(url);
 }
 
@@ -222,23 +167,5 @@ void MainCommands::N2Click() {
 }
 
 void MainCommands::PostViewed(PostSerial serial) {
-  WatchedPost* post;
-  {
-    std::lock_guard lock(watch.PostsLock);
-    post = FindPost(watch.Posts, serial);  // the user may have removed it meanwhile
-  }
-  MarkSeen(post);
-}
-
-void MainCommands::MarkSeen(WatchedPost* post) {
-  if (post) {
-    {
-      std::lock_guard lock(watch.PostsLock);
-      post->info.unviewed = 0;
-    }
-    list.ShowSign(*post, false);
-  }
-  // Also when the post was removed meanwhile: the tray and the file may still count its news.
-  emit NewsChanged();
-  emit SaveWanted();
+  posts.MarkSeen(serial);  // also for a post removed meanwhile
 }

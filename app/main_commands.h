@@ -1,19 +1,19 @@
 #pragma once
 // The commands of the main window's buttons, menus and list: add, remove, own reply, reset, seen,
-// check now, open a topic, settings and about. The window connects its widgets to them; what a
-// command changes beyond the list and the records it tells by its signals.
+// check now, open a topic, settings and about. The window connects its widgets to them; what they
+// change in the list goes through the list's model, which the rest of the window follows.
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "app/post_list_model.h"
 #include "app/post_list_view.h"
 #include "app/status_notes.h"
-#include "listener/http_client.h"
-#include "listener/watch_state.h"
+#include "listener/checker_client.h"
 #include "records/setup_file.h"
 
 class QWidget;
@@ -25,10 +25,9 @@ class MainCommands final : public QObject {
 
  public:
   // `window` is the parent of the dialogs; `busy` are the widgets that wait while a request of
-  // the add command runs.
-  MainCommands(QWidget& window, QList<QWidget*> busy, WatchState& watch, PostListView& list,
-               StatusNotes& notes, const SetupAccess& setupAccess,
-               std::function<void()> wakeListener);
+  // the add command runs. `checkNow` ends the listener's wait between passes.
+  MainCommands(QWidget& window, QList<QWidget*> busy, PostListModel& posts, PostListView& list,
+               StatusNotes& notes, const SetupAccess& setupAccess, std::function<void()> checkNow);
   ~MainCommands() override;
 
   // The exit has begun: a request in flight ends, and after each dialog, message and request
@@ -50,35 +49,42 @@ class MainCommands final : public QObject {
   void PostViewed(PostSerial serial);
 
  signals:
-  void SaveWanted();
-  void NewsChanged();  // which posts have unseen news may have changed
   // How the settings window's last save of setup.dat went.
   void SettingsSaveFailed(const QString& message);
   void SettingsSaved();
 
  private:
   bool Running() const { return !stopped; }
-  // Runs a request of the add command off the window's thread; the window keeps painting and an
-  // exit request aborts it.
-  std::string GetAside(const std::string& url);
+  // The add command's questions are asked aside: the window keeps painting, the widgets of
+  // `busy` wait, and an exit aborts the request. Each answer takes the command one step on.
+  void AskForNewPost(CheckerQuestion question);
+  void NewPostAnswered(const std::optional<std::string>& body);
+  // The add command ends, with `error` shown if given; its widgets take commands again.
+  void EndAdd(const QString& error = {});
   // The dialogs are made when first opened: most runs never open them, and a tray program should
   // not carry their widgets all day.
   TPostIdWnd& AddDialog();
   TSetupWnd& SettingsWindow();
-  WatchedPost* SelectedPost();
+  // The selected row's post, unless it is gone.
+  const WatchedPost* SelectedPost() const;
   void ChangeOwnExpected(bool reset);
-  // Clears the post's news (null: a post removed meanwhile), and shows and saves that.
-  void MarkSeen(WatchedPost* post);
 
   QWidget& window;
   QList<QWidget*> busy;
-  WatchState& watch;
+  PostListModel& posts;
   PostListView& list;
   StatusNotes& notes;
   const SetupAccess& setupAccess;
-  std::function<void()> wakeListener;
-  std::atomic<bool> stopped{false};  // read by a request of the add command
-  HttpClient Http{"Velmora Post"};
+  std::function<void()> checkNow;
+  bool stopped = false;
+  CheckerClient Http{"Velmora Post"};
+  // The add command between its questions: the record it makes and what it asks now.
+  struct NewPost {
+    std::unique_ptr<WatchedPost> post;
+    std::string session;
+    CheckerQuestion asking = CheckerQuestion::kTitle;
+  };
+  std::optional<NewPost> adding;
   std::unique_ptr<TPostIdWnd> PostIdWnd;
   std::unique_ptr<TSetupWnd> SetupWnd;
 };

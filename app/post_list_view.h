@@ -1,36 +1,21 @@
 #pragma once
-// The post list: its columns, a row for each watched post with its texts and sign, and the record
-// of the selected row.
-#include <QIcon>
-#include <QList>
-#include <mutex>
+// The post list as the window shows it: the model's rows under fixed columns, grid lines, one
+// row selected at a time, and the post of the selected row.
+#include <optional>
 
 #include "records/watched_posts.h"
 
-class QTreeWidget;
-class QTreeWidgetItem;
+class PostListModel;
+class QTreeView;
 
 class PostListView final {
  public:
-  explicit PostListView(QTreeWidget& list);
+  PostListView(QTreeView& list, PostListModel& model);
 
-  // Rows filled before they join the list cost the view no update each.
-  void Fill(PostList& posts);
-  void Add(WatchedPost& post);
-  // The list would select the next row by itself: a second press of "remove" would then remove a
-  // topic the user never chose.
-  void Remove(WatchedPost& post);
-  // The texts a pass changes: the replies, the time of the request and the own replies expected.
-  void Refresh(WatchedPost& post);
-  void RefreshOwnExpected(WatchedPost& post);
-  // Green, or yellow while the post has news the user has not seen.
-  void ShowSign(WatchedPost& post, bool unseen);
-  // The record of the selected row, found under `lock`; null when none is selected or it is gone.
-  WatchedPost* Selected(std::mutex& lock, PostList& posts) const;
+  // The serial of the selected row's post; none when no row is selected.
+  std::optional<PostSerial> Selected() const;
 
  private:
-  QTreeWidgetItem* MakeRow(WatchedPost& post);
-
-  QTreeWidget& list;
-  QList<QIcon> ImageList3;  // the row signs: green, yellow while news are unseen
+  QTreeView& list;
+  PostListModel& model;
 };

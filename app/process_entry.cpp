@@ -15,8 +15,8 @@
 #include "app/application.h"
 #include "app/classic_fonts.h"
 #include "app/command_line.h"
+#include "app/exit_path.h"
 #include "app/exit_signals.h"
-#include "app/process_ends.h"
 #include "app/qt_translations.h"
 #include "desktop/desktop_calls.h"
 #include "settings/keychain_store.h"
@@ -77,11 +77,11 @@ bool NoSharedMemoryPainting() {
 int Run(TApplication& app, const CommandLine& options) {
   KeychainStore passwords;
   auto startup = std::make_unique<QObject>();
-  RouteStartupEnds(app, *startup);
+  ExitPath::FollowStartupEnds(app, *startup);
   TmainWnd mainWnd(passwords);
   startup.reset();
   if (!mainWnd.Started()) return 1;
-  RouteProcessEnds(app, mainWnd);
+  mainWnd.Exit().FollowProcessEnds(app);
   if (!options.tray || !QSystemTrayIcon::isSystemTrayAvailable()) mainWnd.show();
   const int status = QApplication::exec();
   return app.Failed() ? 1 : status;

@@ -1,14 +1,14 @@
 #include "app/start_files.h"
 
 #include <string>
+#include <utility>
 
 #include "app/file_problem.h"
 #include "desktop/desktop_calls.h"
 #include "records/atomic_file.h"
 #include "records/posts_file.h"
 
-bool LoadFilesAtStart(const SetupAccess& setupAccess, WatchState& watch, PostListView& list,
-                      StatusNotes& notes) {
+bool LoadFilesAtStart(const SetupAccess& setupAccess, PostListModel& posts, StatusNotes& notes) {
   // Those of a copy of the program still running are locked.
   RemoveLeftovers(InCurrentDirectory("setup.dat"));
   RemoveLeftovers(InCurrentDirectory("posts.dat"));
@@ -19,11 +19,11 @@ bool LoadFilesAtStart(const SetupAccess& setupAccess, WatchState& watch, PostLis
               NotARegularFile("setup.dat").value_or(QString::fromLocal8Bit(why)));
     return false;
   }
-  const int loaded = LoadPosts(watch.Posts);
-  if (loaded == kPostsDone) {
-    list.Fill(watch.Posts);
-  } else if (const auto problem = NotARegularFile("posts.dat");
-             loaded == kPostsCannotOpen && problem) {
+  PostList loaded;
+  const int result = LoadPosts(loaded);
+  // A read that broke off keeps what it read: those posts are watched and saved as the others.
+  posts.Fill(std::move(loaded));
+  if (const auto problem = NotARegularFile("posts.dat"); result == kPostsCannotOpen && problem) {
     notes.Show(StatusNotes::Topic::kPostsFile,
                QStringLiteral("Список постов не прочитан: ") + *problem);
   }

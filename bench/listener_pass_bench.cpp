@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/post_list_model.h"
 #include "checker/checker_server.h"
 #include "listener/Listener_thread_unit.h"
 #include "listener/checker_request.h"
@@ -107,28 +108,32 @@ class BareCurlLoop final {
   curl_slist* headers_ = nullptr;
 };
 
-// A main window that shows nothing: it notes when a pass starts and ends, and runs a floor round
-// after each pass, while the listener waits for the next.
+// A main window that shows nothing but keeps the list's model, which takes the listener's
+// answers: it notes when a pass starts and ends, and runs a floor round after each pass, while the
+// listener waits for the next.
 class TimingHost final {
  public:
-  TimingHost(BareCurlLoop& floor, int rounds) : floor_(floor), rounds_(rounds) {}
-
-  WatchState& Watch() { return watch_; }
-  void Connect(CListenerThread& listener) {
+  TimingHost(BareCurlLoop& floor, int rounds, const SSetupData& setup, PostList posts)
+      : floor_(floor), rounds_(rounds), model_(setup) {
+    model_.Fill(std::move(posts));
     const auto changed = [this] { ++changes_; };
-    QObject::connect(&listener, &CListenerThread::PostUpdated, changed);
-    QObject::connect(&listener, &CListenerThread::HintWanted, changed);
+    QObject::connect(&model_, &QAbstractItemModel::dataChanged, changed);
+    QObject::connect(&model_, &PostListModel::HintWanted, changed);
+  }
+
+  void Connect(CListenerThread& listener) {
+    ConnectListener(model_, listener);
     QObject::connect(&listener, &CListenerThread::PassDue,
                      [this](Clock::time_point due) { PassStarted(due); });
+    QObject::connect(&listener, &CListenerThread::PassEnded, [this] { PassEnded(); });
   }
 
   void PassStarted(Clock::time_point when) {
     passStart_ = when;
     waitingForPassEnd_ = true;
   }
-  // Every hand-over reaches the main thread as a queued call to the listener; with no change the
-  // first one after a pass started is that pass's ShowEvents.
-  void HandOverArrived() {
+  // The end of a pass reaches the main thread after all its answers, which the model has taken.
+  void PassEnded() {
     if (!waitingForPassEnd_ || Done()) return;
     waitingForPassEnd_ = false;
     passTimes_.push_back(Milliseconds(Clock::now() - passStart_));
@@ -142,26 +147,14 @@ class TimingHost final {
   const std::vector<double>& FloorTimes() const { return floorTimes_; }
 
  private:
-  WatchState watch_;
   BareCurlLoop& floor_;
   const int rounds_;
+  PostListModel model_;
   Clock::time_point passStart_;
   bool waitingForPassEnd_ = false;
   int changes_ = 0;
   std::vector<double> passTimes_;
   std::vector<double> floorTimes_;
-};
-
-class HandOverWatch final : public QObject {
- public:
-  explicit HandOverWatch(TimingHost& host) : host_(host) {}
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::MetaCall) host_.HandOverArrived();
-    return false;
-  }
-
- private:
-  TimingHost& host_;
 };
 
 SSetupData BenchSetup(const CheckerServer& server) {
@@ -176,21 +169,23 @@ SSetupData BenchSetup(const CheckerServer& server) {
   return setup;
 }
 
-void WatchAllTopics(WatchState& watch) {
+PostList AllTopics() {
+  PostList posts;
   for (int i = 0; i < kPosts; ++i) {
     auto post = std::make_unique<WatchedPost>();
     StoreField(post->info.name, "topic");
     post->info.postId = kFirstPostId + i;
     post->info.replies = RepliesOf(i);
     post->info.lastViewed = RepliesOf(i);
-    watch.Posts.push_back(std::move(post));
+    posts.push_back(std::move(post));
   }
+  return posts;
 }
 
-std::vector<std::string> CountRequests(const WatchState& watch) {
+std::vector<std::string> CountRequests(const SSetupData& setup, const PostList& posts) {
   std::vector<std::string> urls;
-  for (const auto& post : watch.Posts) {
-    urls.push_back(BuildCheckerRequest(watch.Setup, post->info.postId, CheckerQuestion::kReplies));
+  for (const auto& post : posts) {
+    urls.push_back(BuildCheckerRequest(setup, post->info.postId, CheckerQuestion::kReplies));
   }
   return urls;
 }
@@ -222,22 +217,17 @@ int Run(int rounds) {
   CheckerServer server(options);
   server.Start();
 
-  WatchState setupHolder;
-  setupHolder.Setup = BenchSetup(server);
-  WatchAllTopics(setupHolder);
-  BareCurlLoop floor(CountRequests(setupHolder));
-  TimingHost host(floor, rounds);
-  host.Watch().Setup = setupHolder.Setup;
-  host.Watch().Posts = std::move(setupHolder.Posts);
+  const SSetupData setup = BenchSetup(server);
+  PostList posts = AllTopics();
+  BareCurlLoop floor(CountRequests(setup, posts));
+  TimingHost host(floor, rounds, setup, std::move(posts));
 
-  HandOverWatch handOvers(host);
-  auto listener = std::make_unique<CListenerThread>(host.Watch());
+  auto listener = std::make_unique<CListenerThread>();
+  listener->SetSettings(setup);
   host.Connect(*listener);
-  listener->installEventFilter(&handOvers);
   host.PassStarted(Clock::now());
   listener->start();
   QCoreApplication::exec();
-  listener->removeEventFilter(&handOvers);
   listener->StopAndWait();
 
   if (host.Changes() != 0) throw std::runtime_error("a pass changed something; counts differ");

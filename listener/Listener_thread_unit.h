@@ -1,19 +1,27 @@
 #pragma once
 // The background thread that asks the checker for every watched post's reply count, pass after
-// pass, and hands each change to the main thread. It never waits for the main thread: each
-// hand-over is a queued call carrying what it needs, carried out there in the order sent.
+// pass, and reports each answer to the main thread. It writes no record and never waits for the
+// main thread: each report is a queued call, carried out there in the order sent, where the
+// list's owner applies it.
 #include <QThread>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
-#include <optional>
+#include <string>
+#include <vector>
 
-#include "listener/http_client.h"
+#include "listener/checker_client.h"
 #include "listener/outage_watch.h"
-#include "listener/post_check.h"
-#include "listener/post_events.h"
-#include "listener/watch_state.h"
+#include "records/setup_data.h"
+#include "records/watched_posts.h"
+
+// What a pass asks about a watched post.
+struct CheckedTopic {
+  PostSerial serial;
+  uint32_t postId;
+};
 
 class CListenerThread final : public QThread {
   Q_OBJECT
@@ -21,28 +29,32 @@ class CListenerThread final : public QThread {
  public:
   using Clock = std::chrono::steady_clock;
 
-  explicit CListenerThread(WatchState& watch);
+  CListenerThread();
   ~CListenerThread() override;
 
+  // The topics a pass asks about, from the next pass on: a pass asks those it began with.
+  void SetTopics(std::vector<CheckedTopic> topics);
+  // The settings from the next request on; the wait between passes reads the interval again.
+  void SetSettings(const SSetupData& setup);
+  // "Проверить сейчас": the wait between passes ends at once.
+  void CheckNow();
+  // Whether a "Проверить сейчас" is still to be taken up.
+  bool CheckNowPending();
   // Asks the run to end: a request in flight is aborted and the wait between passes ends at once.
   void Stop();
-  // Stops the run, waits for its end and carries out the hand-overs it has sent.
+  // Stops the run, waits for its end and carries out the reports it has sent.
   void StopAndWait();
-  // Ends the wait between passes at once: `CheckNow` and the interval are read again, and the time
-  // the next pass is due is told again.
+  // Ends the wait between passes at once: the interval and "Проверить сейчас" are read again, and
+  // the time the next pass is due is told again.
   void Wake();
   // How many times the thread has gone to sleep between passes: a quiet program adds one a pass.
   int WaitCount() const { return waits; }
 
  signals:
-  // Emitted on the main thread by the hand-overs, in the order the listener found the changes.
-  void PostUpdated(WatchedPost& post);  // its replies, time and own-expected changed
-  void PostUnseen(WatchedPost& post);   // it has news the user has not seen
-  void NewsChanged();                   // which posts have unseen news may have changed
-  void SaveWanted();
-  // A popup of the pass; the popups of a pass come one after another.
-  void HintWanted(const std::string& url, const std::string& text, std::optional<PostSerial> post,
-                  bool clickable, int picture);
+  // Emitted on the main thread by the reports, in the order the listener sent them.
+  // The checker's count for the post with this serial (-1: the topic is gone).
+  void Answered(PostSerial serial, int32_t count);
+  void PassEnded();
   // When the next pass is due: told once a pass ends, again after each wake-up in between, and
   // as now when "Проверить сейчас" or a shorter interval starts a pass at once.
   void PassDue(CListenerThread::Clock::time_point due);
@@ -55,28 +67,26 @@ class CListenerThread final : public QThread {
  private:
   void Execute();
   void Pass();
-  void CheckPost(size_t index, bool& listEnded);
-  // The notice of a change, made with the record as the change left it. Under `PostsLock`.
-  static SPostEventInfo EventOf(const WatchedPost& post, const SSetupData& setup,
-                                const CountChange& change);
+  void CheckPost(const CheckedTopic& topic);
+  SSetupData Settings();
   void TellOutage();
   // Sleeps once until the next pass is due, and again after each wake-up that leaves it ahead.
   void WaitForNextPass();
   // False when the time came; true when woken or stopped before it.
   bool SleepUntil(Clock::time_point due);
-  // Queues `handOver` for the main thread; it is dropped if this object is gone by then.
-  template <typename HandOver>
-  void OnMainThread(HandOver handOver) {
-    QMetaObject::invokeMethod(this, std::move(handOver), Qt::QueuedConnection);
+  // Queues `report` for the main thread; it is dropped if this object is gone by then.
+  template <typename Report>
+  void OnMainThread(Report report) {
+    QMetaObject::invokeMethod(this, std::move(report), Qt::QueuedConnection);
   }
 
-  // The hand-overs, carried out on the main thread.
-  void UpdatePost(PostSerial serial, const std::optional<SPostEventInfo>& event);
-  void ShowEvents();
+  // What the main thread hands over, as it stands now.
+  std::mutex PostsLock;
+  std::vector<CheckedTopic> topics;  // under `PostsLock`
+  SSetupData setup{};                // under `PostsLock`
+  bool checkNow = false;             // under `PostsLock`
 
-  WatchState& watch;
-  HttpClient httpClient;
-  pe_list events;  // the changes of the pass, kept on the main thread until it ends
+  CheckerClient checker;
   OutageWatch outage;
   std::mutex wakeMutex;
   std::condition_variable wakeSignal;

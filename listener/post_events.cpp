@@ -1,6 +1,8 @@
 #include "listener/post_events.h"
 
+#include "listener/checker_request.h"
 #include "text/cp1251.h"
+#include "text/fixed_text.h"
 
 namespace {
 
@@ -9,6 +11,17 @@ std::string Win(const char* utf8) {
 }
 
 }  // namespace
+
+SPostEventInfo EventOf(const SPostInfo& post, uint64_t serial, const SSetupData& setup,
+                       const CountChange& change) {
+  SPostEventInfo event{FieldText(post.name), {},           kTopicRemoved, serial, post.replies,
+                       post.lastViewed,      change.before};
+  if (post.replies != -1) {
+    event.kind = change.increase ? kNewReply : kRepliesRemoved;
+    event.url = BuildTopicAddress(setup, post, StartAfterEvent(post, change.increase));
+  }
+  return event;
+}
 
 std::string EventText(const SPostEventInfo& e) {
   using std::to_string;

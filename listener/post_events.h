@@ -4,6 +4,9 @@
 #include <list>
 #include <string>
 
+#include "listener/post_check.h"
+#include "records/post_info.h"
+#include "records/setup_data.h"
 #include "resources/post_event_kind.h"
 
 struct SPostEventInfo {
@@ -17,6 +20,10 @@ struct SPostEventInfo {
 };
 
 using pe_list = std::list<SPostEventInfo>;
+
+// The notice of a change, made with the record as the change left it.
+SPostEventInfo EventOf(const SPostInfo& post, uint64_t serial, const SSetupData& setup,
+                       const CountChange& change);
 
 // The popup message of an event, Windows-1251; empty for an unknown kind.
 std::string EventText(const SPostEventInfo& event);

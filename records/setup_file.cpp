@@ -28,17 +28,20 @@ void AskStore(const SetupAccess& access) {
   if (state.changed || state.reading) return;
   state.unknown = true;
   state.reading = true;
-  access.passwords.Read(
-      [weak = std::weak_ptr(access.password), setup = &access.setup, lock = &access.lock,
-       asked = state.generation](StoredPassword outcome, const std::string& password) {
-        const auto state = weak.lock();
-        if (!state) return;
-        state->reading = false;
-        if (outcome == StoredPassword::kUnreachable || state->generation != asked) return;
-        state->unknown = false;
-        std::lock_guard guard(*lock);
-        StoreField(setup->proxyPassword, password);
-      });
+  access.passwords.Read([weak = std::weak_ptr(access.password), setup = &access.setup,
+                         lock = &access.lock, changed = access.changed, asked = state.generation](
+                            StoredPassword outcome, const std::string& password) {
+    const auto state = weak.lock();
+    if (!state) return;
+    state->reading = false;
+    if (outcome == StoredPassword::kUnreachable || state->generation != asked) return;
+    state->unknown = false;
+    {
+      std::lock_guard guard(*lock);
+      StoreField(setup->proxyPassword, password);
+    }
+    if (changed) changed();
+  });
 }
 
 void OfferToStore(const SetupAccess& access, const std::string& password) {
@@ -72,6 +75,7 @@ bool LoadSetupFile(const SetupAccess& access, StoreQuestion question) {
     }
     access.setup = record;
   }
+  if (access.changed) access.changed();
   if (passwordInFile) {
     MarkPasswordChanged(*access.password);
   } else if (question == StoreQuestion::kNow || record.proxyLogin[0] != '\0') {

@@ -35,6 +35,8 @@ struct SetupAccess {
   SSetupData& setup;
   std::mutex& lock;
   PasswordStore& passwords;
+  // Told whenever the record has changed: read from the file, filled in by the store, edited.
+  std::function<void()> changed = nullptr;
   std::shared_ptr<PasswordState> password = std::make_shared<PasswordState>();
 };
 

@@ -309,4 +309,6 @@ void TSetupWnd::TableToSetup() {
         break;
     }
   }
+  // In effect at once, also when setup.dat cannot be written.
+  if (access.changed) access.changed();
 }

@@ -37,6 +37,9 @@ class AddPostTest : public MainWindowTest {
                EXPECT_FALSE(dialog->isVisible()) << "the dialog took the input";
              },
              [&] { Click("BitBtn1"); });
+    // The checker's answers reach the command through the event loop.
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return Find<QPushButton>("BitBtn1")->isEnabled(); }, 10000));
   }
 
   void ExpectOnlyError(const QString& text) {
@@ -74,7 +77,7 @@ TEST_F(AddPostTest, AKnownTopicIsAddedAtTheEndOfListAndFile) {
   EXPECT_EQ(+added.unviewed, 0);
   EXPECT_EQ(+added.ownExpected, 0);
 
-  ASSERT_EQ(List()->topLevelItemCount(), 2);
+  ASSERT_EQ(RowCount(), 2);
   EXPECT_EQ(Cell(0, 0), "100");
   EXPECT_EQ(Cell(1, 0), "555");
   EXPECT_EQ(Cell(1, 1), "Новая & <b>тема</b>");
@@ -103,7 +106,7 @@ TEST_F(AddPostTest, AWatchedIdIsRefusedWithoutAskingTheChecker) {
   ExpectOnlyError("Этот пост уже занесён в список слежения!");
   EXPECT_EQ(checker->RequestCount(), requests);
   EXPECT_EQ(PostCount(), 1u);
-  EXPECT_EQ(List()->topLevelItemCount(), 1);
+  EXPECT_EQ(RowCount(), 1);
 }
 
 enum class Checker { kUp, kDown, kWrongPath };
@@ -142,7 +145,7 @@ TEST_P(FailedAddTest, ShowsItsMessageAndAddsNothing) {
   ExpectOnlyError(c.message);
   EXPECT_EQ(checker->RequestCount(), c.requests);
   EXPECT_EQ(PostCount(), 0u);
-  EXPECT_EQ(List()->topLevelItemCount(), 0);
+  EXPECT_EQ(RowCount(), 0);
   EXPECT_FALSE(Exists(dir.File("posts.dat")));
 }
 
@@ -185,7 +188,7 @@ TEST_F(AddPostTest, TheDialogClosedWithItsCloseBoxAddsNothing) {
   EXPECT_TRUE(messages.empty());
   EXPECT_EQ(checker->RequestCount(), 0u);
   EXPECT_EQ(PostCount(), 0u);
-  EXPECT_EQ(List()->topLevelItemCount(), 0);
+  EXPECT_EQ(RowCount(), 0);
 }
 
 TEST_F(AddPostTest, TheRequestsOfTheAddCarryTheProgramsUserAgent) {
@@ -234,7 +237,7 @@ TEST_F(RemovePostTest, YesRemovesRowAndRecordAndTheNextSaveDropsIt) {
   EXPECT_EQ(messages[0].icon, QMessageBox::Question);
   EXPECT_EQ(messages[0].buttons, QMessageBox::Yes | QMessageBox::No);
 
-  ASSERT_EQ(List()->topLevelItemCount(), 2);
+  ASSERT_EQ(RowCount(), 2);
   EXPECT_EQ(Cell(0, 0), "1");
   EXPECT_EQ(Cell(1, 0), "3");
   ASSERT_EQ(PostCount(), 2u);
@@ -255,14 +258,14 @@ TEST_F(RemovePostTest, RemovingEveryTopicStaysRemovedAfterTheExit) {
   }
   EXPECT_EQ(PostCount(), 0u);
   wnd->N1Click();
-  ASSERT_TRUE(QTest::qWaitFor([this] { return wnd->Ended(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return wnd->Exit().Ended(); }, 10000));
   EXPECT_EQ(ReadBytes(dir.File("posts.dat")), "");
 
   const uint64_t requests = checker->RequestCount();
   Open();
   WaitForFirstPass();
   EXPECT_EQ(PostCount(), 0u);
-  EXPECT_EQ(List()->topLevelItemCount(), 0);
+  EXPECT_EQ(RowCount(), 0);
   EXPECT_EQ(checker->RequestCount(), requests);
   EXPECT_FALSE(Exists(dir.File("posts.dat.bad")));
 }
@@ -272,7 +275,7 @@ TEST_F(RemovePostTest, RemovingEveryTopicStaysRemovedAfterTheExit) {
 TEST_F(RemovePostTest, NoRowIsSelectedAfterARemoval) {
   SelectRow(1);
   Click("BitBtn2");
-  EXPECT_TRUE(List()->selectedItems().isEmpty());
+  EXPECT_TRUE(SelectedRows().isEmpty());
   Click("BitBtn2");
   EXPECT_EQ(messages.size(), 1u) << "the second press asks nothing";
   EXPECT_EQ(PostCount(), 2u);
@@ -283,7 +286,7 @@ TEST_F(RemovePostTest, NoKeepsEverything) {
   SelectRow(1);
   Click("BitBtn2");
   EXPECT_EQ(messages.size(), 1u);
-  EXPECT_EQ(List()->topLevelItemCount(), 3);
+  EXPECT_EQ(RowCount(), 3);
   EXPECT_EQ(PostCount(), 3u);
   EXPECT_TRUE(FileHolds(records));
 }
@@ -291,7 +294,7 @@ TEST_F(RemovePostTest, NoKeepsEverything) {
 TEST_F(RemovePostTest, WithoutASelectedRowNothingIsAsked) {
   Click("BitBtn2");
   EXPECT_TRUE(messages.empty());
-  EXPECT_EQ(List()->topLevelItemCount(), 3);
+  EXPECT_EQ(RowCount(), 3);
   EXPECT_EQ(PostCount(), 3u);
 }
 

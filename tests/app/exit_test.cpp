@@ -21,7 +21,7 @@
 
 namespace {
 
-using Cause = TmainWnd::ExitCause;
+using Cause = ExitPath::Cause;
 
 const std::vector<SPostInfo> kRecords = {Record(1, "A", 5, 5), Record(2, "B", 6, 6),
                                          Record(3, "C", 7, 7), Record(4, "D", 8, 8)};
@@ -33,7 +33,7 @@ class ExitTest : public MainWindowTest {
   void RunMainLoop(const std::function<void()>& open, const std::function<bool()>& isOpen,
                    const std::function<void()>& whileOpen) {
     QEventLoop mainLoop;
-    QObject::connect(wnd.get(), &TmainWnd::Finished, &mainLoop, [&](int code) {
+    QObject::connect(&wnd->Exit(), &ExitPath::Finished, &mainLoop, [&](int code) {
       exitCode = code;
       mainLoop.quit();
     });
@@ -55,7 +55,7 @@ class ExitTest : public MainWindowTest {
     if (whileOpen) {
       EXPECT_TRUE(acted);
     }
-    EXPECT_TRUE(wnd->Ended()) << "the exit path has run";
+    EXPECT_TRUE(wnd->Exit().Ended()) << "the exit path has run";
   }
 
   static bool ModalOpen() { return QApplication::activeModalWidget() != nullptr; }
@@ -120,7 +120,7 @@ TEST_P(ExitInsideModalTest, EndsItAsCancelledThenSavesThePostsAndEnds) {
                 QWidget* modal = QApplication::activeModalWidget();
                 return modal && modal->inherits(GetParam().modalClass);
               },
-              [this] { wnd->RequestExit(GetParam().cause); });
+              [this] { wnd->Exit().Request(GetParam().cause); });
   EXPECT_FALSE(ModalOpen());
   EXPECT_EQ(exitCode, 0);
   EXPECT_TRUE(FileHolds(kRecords)) << "nothing added, nothing removed, nothing lost";
@@ -155,12 +155,8 @@ TEST_F(ExitTest, SettingsThatCouldNotBeSavedAreSavedAtTheExit) {
            [this] { Click("BitBtn3"); });
   const QString status = Find<QStatusBar>("StatusBar1")->currentMessage();
   EXPECT_TRUE(status.contains("Настройки не записаны в setup.dat")) << status.toStdString();
-  {
-    WatchState& watch = wnd->Watch();
-    std::lock_guard lock(watch.PostsLock);
-    EXPECT_EQ(+watch.Setup.interval, 7);
-  }
-  RunMainLoop([this] { wnd->RequestExit(Cause::kMenu); }, {}, {});
+  EXPECT_EQ(+wnd->Settings().setup.interval, 7);
+  RunMainLoop([this] { wnd->Exit().Request(Cause::kMenu); }, {}, {});
   EXPECT_EQ(exitCode, 0);
   EXPECT_TRUE(messages.empty());
   SSetupData onDisk{};
@@ -178,7 +174,7 @@ TEST_F(ExitTest, YesAfterTheExitRequestRemovesNothing) {
   Open();
   SetMessageFunction(
       [this](const QString&, const QString&, QMessageBox::Icon, QMessageBox::StandardButtons) {
-        wnd->RequestExit(Cause::kSignal);
+        wnd->Exit().Request(Cause::kSignal);
         return QMessageBox::Yes;
       });
   RunMainLoop([this] { OpenRemoveQuestion(*this); }, {}, {});
@@ -197,7 +193,7 @@ TEST_F(ExitTest, OkAfterTheExitRequestAddsNothing) {
                 TPostIdWnd* dialog = Dialog();
                 TypeText(dialog->findChild<QLineEdit*>("Edit1"), "9");
                 dialog->findChild<QComboBox*>("ComboBox1")->setCurrentIndex(0);
-                wnd->RequestExit(Cause::kSignal);
+                wnd->Exit().Request(Cause::kSignal);
                 QTest::mouseClick(dialog->findChild<QPushButton*>("Button1"), Qt::LeftButton);
               });
   EXPECT_EQ(exitCode, 0);
@@ -216,13 +212,10 @@ TEST_F(ExitTest, AHungAddRequestIsAbandoned) {
   WritePosts(kRecords);
   Open();
   WaitForFirstPass();  // the listener now counts down for minutes
-  {
-    WatchState& watch = wnd->Watch();
-    std::lock_guard lock(watch.PostsLock);
-    StoreField(watch.Setup.checkerUrl, silent.Url("/forums/post_test.php"));
-  }
+  StoreField(wnd->Settings().setup.checkerUrl, silent.Url("/forums/post_test.php"));
+  wnd->Settings().changed();
   RunMainLoop([this] { Add(*this, "9"); }, [&] { return requests > 0 && !Dialog()->isVisible(); },
-              [this] { wnd->RequestExit(Cause::kSignal); });
+              [this] { wnd->Exit().Request(Cause::kSignal); });
   EXPECT_EQ(exitCode, 0);
   EXPECT_TRUE(messages.empty()) << "an abandoned request is no connection error";
   EXPECT_TRUE(FileHolds(kRecords));
@@ -235,7 +228,7 @@ TEST_F(ExitTest, PopupsNotYetShownAreDropped) {
   WriteTopics("1\t6\tA\n2\t7\tB\n3\t8\tC\n4\t9\tD\n");
   Open();
   RunMainLoop([] {}, [this] { return wnd->Hints().Stack().Hints().size() == 1; },
-              [this] { wnd->RequestExit(Cause::kSignal); });
+              [this] { wnd->Exit().Request(Cause::kSignal); });
   EXPECT_EQ(wnd->Hints().Stack().Hints().size(), 1u);
   const std::vector<SPostInfo> saved = LoadRecords();
   ASSERT_EQ(saved.size(), 4u);
@@ -253,7 +246,7 @@ TEST_F(ExitTest, ASaveStillWaitingAtTheExitLandsBeforeTheLastOne) {
   Click("BitBtn6");  // seen: saved
   SelectRow(1);
   Click("BitBtn5");  // an own reply: not saved by itself
-  RunMainLoop([this] { wnd->RequestExit(Cause::kMenu); }, {}, {});
+  RunMainLoop([this] { wnd->Exit().Request(Cause::kMenu); }, {}, {});
   EXPECT_EQ(exitCode, 0);
   wnd.reset();  // whatever the window's writer still held is on the disk now
   std::vector<SPostInfo> expected = records;

@@ -186,7 +186,7 @@ TEST_F(MainWindowTest, RemovingAPostWhosePopupIsOpenLeavesThePopupWorking) {
   SelectRow(0);
   Click("BitBtn2");
   ASSERT_EQ(PostCount(), 1u);
-  ASSERT_EQ(List()->topLevelItemCount(), 1);
+  ASSERT_EQ(RowCount(), 1);
 
   QTest::mouseClick(wnd->Hints().Stack().Hints().front(), Qt::LeftButton);
   ASSERT_EQ(opened.size(), 1u);

@@ -108,32 +108,29 @@ void MainWindowTest::WaitForFirstPass() {
   ASSERT_TRUE(QTest::qWaitFor([this] { return !Countdown().isEmpty(); }, 10000));
 }
 
-bool MainWindowTest::ShowsSign(const QTreeWidgetItem* row, int sign) {
-  return row->icon(0).pixmap(16, 16).toImage() == RowSign(sign).pixmap(16, 16).toImage();
+bool MainWindowTest::ShowsSign(const QModelIndex& row, int sign) {
+  return row.data(Qt::DecorationRole).value<QIcon>().pixmap(16, 16).toImage() ==
+         RowSign(sign).pixmap(16, 16).toImage();
 }
 
 void MainWindowTest::SelectRow(int index) {
-  QTreeWidget* list = List();
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                    list->visualItemRect(Row(index)).center());
-  ASSERT_EQ(list->selectedItems(), QList<QTreeWidgetItem*>{Row(index)});
+  QTreeView* list = List();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(Row(index)).center());
+  ASSERT_EQ(SelectedRows(), QModelIndexList{Row(index)});
 }
 
 void MainWindowTest::DoubleClickRow(int index) {
-  QTreeWidget* list = List();
-  const QPoint where = list->visualItemRect(Row(index)).center();
+  QTreeView* list = List();
+  const QPoint where = list->visualRect(Row(index)).center();
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, where);
   QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, where);
 }
 
 SPostInfo MainWindowTest::Posted(size_t index) {
-  WatchState& watch = wnd->Watch();
-  std::lock_guard lock(watch.PostsLock);
-  return index < watch.Posts.size() ? watch.Posts[index]->info : SPostInfo{};
+  const PostList& posts = wnd->Posts().Posts();
+  return index < posts.size() ? posts[index]->info : SPostInfo{};
 }
 
 size_t MainWindowTest::PostCount() {
-  WatchState& watch = wnd->Watch();
-  std::lock_guard lock(watch.PostsLock);
-  return watch.Posts.size();
+  return wnd->Posts().Posts().size();
 }

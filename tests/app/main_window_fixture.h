@@ -7,7 +7,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QUrl>
 #include <functional>
 #include <memory>
@@ -57,15 +57,19 @@ class MainWindowTest : public testing::Test {
     EXPECT_NE(widget, nullptr) << name;
     return widget;
   }
-  QTreeWidget* List() { return Find<QTreeWidget>("ListView1"); }
-  QTreeWidgetItem* Row(int index) { return List()->topLevelItem(index); }
-  QString Cell(int row, int column) { return Row(row)->text(column); }
-  static bool ShowsSign(const QTreeWidgetItem* row, int sign);
+  QTreeView* List() { return Find<QTreeView>("ListView1"); }
+  int RowCount() { return List()->model()->rowCount(); }
+  QModelIndex Row(int index) { return List()->model()->index(index, 0); }
+  QString Cell(int row, int column) {
+    return List()->model()->index(row, column).data().toString();
+  }
+  QModelIndexList SelectedRows() { return List()->selectionModel()->selectedRows(); }
+  static bool ShowsSign(const QModelIndex& row, int sign);
   void Click(const char* button) { QTest::mouseClick(Find<QPushButton>(button), Qt::LeftButton); }
   void SelectRow(int index);
   void DoubleClickRow(int index);
   QString Countdown() { return Find<QLineEdit>("Edit1")->text(); }
-  // Fields of the record in memory, read under the lock.
+  // Fields of the record in memory.
   SPostInfo Posted(size_t index);
   size_t PostCount();
 

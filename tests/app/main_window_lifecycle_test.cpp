@@ -54,15 +54,15 @@ TEST_F(MainWindowTest, RowsShowEveryColumnOfPostsDatInFileOrder) {
       {"42", "Третья", "Программирование на \u0421++ в Linux", "2147483647", "2005-03-05 09:07:03",
        "3", ""},
   };
-  QTreeWidget* list = List();
-  ASSERT_EQ(list->topLevelItemCount(), 3);
+  QTreeView* list = List();
+  ASSERT_EQ(RowCount(), 3);
   for (int row = 0; row < 3; ++row) {
     for (int column = 0; column < 7; ++column) {
       EXPECT_EQ(Cell(row, column), expected[row][column]) << "row " << row << " column " << column;
     }
   }
   for (int column = 0; column < 7; ++column) {
-    EXPECT_EQ(list->headerItem()->text(column), kHeaders[column]);
+    EXPECT_EQ(list->model()->headerData(column, Qt::Horizontal).toString(), kHeaders[column]);
   }
   EXPECT_TRUE(ShowsSign(Row(0), 1)) << "loaded unviewed: yellow at once";
   EXPECT_TRUE(ShowsSign(Row(1), 0));
@@ -82,8 +82,8 @@ TEST_P(NoPostsTest, ShowOnlyTheHeadersAndTheListenerStillRuns) {
     WriteBytes(dir.File("posts.dat"), RecordBytes({Record(5, "T", 1, 1)}) + "x");
   }
   Open();
-  EXPECT_EQ(List()->topLevelItemCount(), 0);
-  EXPECT_EQ(List()->headerItem()->text(6), kHeaders[6]);
+  EXPECT_EQ(RowCount(), 0);
+  EXPECT_EQ(List()->model()->headerData(6, Qt::Horizontal).toString(), kHeaders[6]);
   WaitForFirstPass();
   EXPECT_EQ(Countdown(), "Проверка через 299 c");
   EXPECT_TRUE(messages.empty());
@@ -170,7 +170,7 @@ TEST_F(MainWindowTest, ExitFromTheMainMenuSavesThePosts) {
   ASSERT_NE(exit, nullptr);
   exit->trigger();
   EXPECT_FALSE(wnd->isVisible()) << "hidden as soon as the exit begins";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return wnd->Ended(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return wnd->Exit().Ended(); }, 10000));
   const std::vector<SPostInfo> saved = LoadRecords();
   ASSERT_EQ(saved.size(), 2u);
   EXPECT_EQ(+saved[0].ownExpected, 0);
@@ -195,7 +195,7 @@ TEST_F(MainWindowTest, ExitDuringThePopupsOfAPassDropsTheRestAndEnds) {
     }
   });
   poll.start(5);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return wnd->Ended(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return wnd->Exit().Ended(); }, 10000));
   EXPECT_TRUE(triggered);
   EXPECT_EQ(wnd->Hints().Stack().Hints().size(), 1u) << "the rest of the pass's popups are dropped";
   const std::vector<SPostInfo> saved = LoadRecords();
@@ -222,11 +222,7 @@ TEST_F(MainWindowTest, TheTrayAnimatesOnlyWhileSomePostIsUnviewed) {
   EXPECT_EQ(wnd->TrayFrame(), frame) << "a running animation is not restarted";
   EXPECT_TRUE(QTest::qWaitFor([&] { return wnd->TrayFrame() != frame; }, 5000));
 
-  {
-    WatchState& watch = wnd->Watch();
-    std::lock_guard lock(watch.PostsLock);
-    watch.Posts[1]->info.unviewed = 0;
-  }
+  wnd->Posts().MarkSeen(wnd->Posts().Posts()[1]->serial);
   wnd->UpdateTrayIcon();
   EXPECT_FALSE(wnd->TrayAnimating());
   EXPECT_EQ(wnd->TrayFrame(), 0);

@@ -141,9 +141,9 @@ TEST_F(MainWindowTest, ADoubleClickBelowTheRowsOpensTheSelectedPost) {
   WritePosts({Record(123, "T", 15, 12)});
   Open();
   SelectRow(0);
-  QTreeWidget* list = List();
-  const QPoint below(list->visualItemRect(Row(0)).center().x(), list->viewport()->height() - 5);
-  ASSERT_EQ(list->itemAt(below), nullptr);
+  QTreeView* list = List();
+  const QPoint below(list->visualRect(Row(0)).center().x(), list->viewport()->height() - 5);
+  ASSERT_FALSE(list->indexAt(below).isValid());
   QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, below);
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].toEncoded(), "http://forum.test/forums/index.php?act=ST&t=123&f=3&st=12");
@@ -155,9 +155,9 @@ TEST_F(MainWindowTest, RowCommandsWithoutASelectedRowDoNothing) {
   WritePosts(records);
   Open();
   wnd->UpdateTrayIcon();
-  ASSERT_TRUE(List()->selectedItems().isEmpty());
+  ASSERT_TRUE(SelectedRows().isEmpty());
   for (const char* button : {"BitBtn2", "BitBtn5", "Button1", "BitBtn6"}) Click(button);
-  QTreeWidget* list = List();
+  QTreeView* list = List();
   QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
                      QPoint(10, list->viewport()->height() - 5));
 
@@ -215,8 +215,8 @@ TEST_P(OtherButtonDoubleClickTest, OpensNothing) {
   WritePosts({Record(123, "T", 15, 12, 1)});
   Open();
   SelectRow(0);
-  QTreeWidget* list = List();
-  QTest::mouseDClick(list->viewport(), GetParam(), {}, list->visualItemRect(Row(0)).center());
+  QTreeView* list = List();
+  QTest::mouseDClick(list->viewport(), GetParam(), {}, list->visualRect(Row(0)).center());
   EXPECT_TRUE(opened.empty());
   EXPECT_EQ(+Posted(0).unviewed, 1);
 }
@@ -231,11 +231,11 @@ TEST_F(MainWindowTest, CommandsAfterTheExitBeganDoNothing) {
   WritePosts(records);
   Open();
   SelectRow(0);
-  wnd->RequestExit(TmainWnd::ExitCause::kSignal);
+  wnd->Exit().Request(ExitPath::Cause::kSignal);
   for (const char* button : {"BitBtn5", "BitBtn6", "BitBtn2", "BitBtn1", "BitBtn3"}) {
     Find<QPushButton>(button)->click();
   }
-  ASSERT_TRUE(QTest::qWaitFor([&] { return wnd->Ended(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return wnd->Exit().Ended(); }, 10000));
   EXPECT_TRUE(messages.empty());
   EXPECT_TRUE(FileHolds(records));
 }

@@ -65,11 +65,11 @@ TEST_P(OddFileTest, InThePlaceOfPostsDatIsToldInTheStatusBarAndLeftAlone) {
   Open();
   EXPECT_EQ(Find<QStatusBar>("StatusBar1")->currentMessage(),
             "Список постов не прочитан: " + Told("posts.dat"));
-  EXPECT_EQ(List()->topLevelItemCount(), 0);
+  EXPECT_EQ(RowCount(), 0);
   wnd->N1Click();
-  ASSERT_TRUE(QTest::qWaitFor([this] { return wnd->Ended(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return wnd->Exit().Ended(); }, 10000));
   EXPECT_TRUE(messages.empty()) << "an empty list has nothing to write over it";
-  EXPECT_EQ(wnd->ExitCode(), 0);
+  EXPECT_EQ(wnd->Exit().ExitCode(), 0);
   EXPECT_EQ(TypeOf(dir.File("posts.dat")), type);
   EXPECT_FALSE(Exists(dir.File("posts.dat.bad")));
 }

@@ -37,11 +37,8 @@ TEST_F(OutageTest, IsShownWhileTheCheckerIsDownAndGoneWithItsFirstAnswer) {
   wnd->Saves().WaitForSaves();
   EXPECT_EQ(ReadBytes(dir.File("posts.dat")), fileBefore) << "no file change";
 
-  {
-    WatchState& watch = wnd->Watch();
-    std::lock_guard lock(watch.PostsLock);
-    StoreField(watch.Setup.checkerUrl, checker->BaseUrl() + "/forums/post_test.php");
-  }
+  StoreField(wnd->Settings().setup.checkerUrl, checker->BaseUrl() + "/forums/post_test.php");
+  wnd->Settings().changed();
   ASSERT_TRUE(QTest::qWaitFor([this] { return Status().isEmpty(); }, 10000));
   EXPECT_EQ(Tip(), kUsualTip);
   EXPECT_TRUE(wnd->Hints().Stack().Hints().empty());

@@ -7,7 +7,6 @@
 #include <stdexcept>
 
 #include "app/application.h"
-#include "app/process_ends.h"
 #include "desktop/desktop_calls.h"
 #include "tests/app/main_window_fixture.h"
 
@@ -39,7 +38,7 @@ class ProcessEndTest : public MainWindowTest {
     WriteSetup(300);
     WritePosts(kRecords);
     Open();
-    RouteProcessEnds(App(), *wnd);
+    wnd->Exit().FollowProcessEnds(App());
     QTimer::singleShot(0, wnd.get(), meanwhile);
     QTimer::singleShot(30000, wnd.get(), [] {
       ADD_FAILURE() << "no end within 30 s";

@@ -21,10 +21,7 @@ class StoredPasswordTest : public MainWindowTest {
   void EditSettings(const std::function<void()>& user) {
     RunModal([this] { return Settings(); }, user, [this] { Click("BitBtn3"); });
   }
-  std::string PasswordInEffect() {
-    std::lock_guard lock(wnd->Watch().PostsLock);
-    return FieldText(wnd->Watch().Setup.proxyPassword);
-  }
+  std::string PasswordInEffect() { return FieldText(wnd->Settings().setup.proxyPassword); }
 };
 
 TEST_F(StoredPasswordTest, TheWindowWorksWhileTheStoreIsSlowAndTheLatePasswordIsUsed) {

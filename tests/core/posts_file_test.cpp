@@ -41,7 +41,6 @@ TEST(PostsFile, LoadsTheFixtureFieldByField) {
   EXPECT_EQ(FieldText(first.session), "77");
   EXPECT_NEAR(+first.lastRequest, 38416.3798958, 1e-6);
   EXPECT_EQ(+first.item, 0u) << "the row slot of a loaded record is ignored";
-  EXPECT_EQ(posts[0]->item, nullptr);
   EXPECT_EQ(+first.unviewed, 1);
   EXPECT_EQ(+first.ownExpected, 2);
 

@@ -1,12 +1,16 @@
-// The listener against a real checker on 127.0.0.1, with posts.dat in a temporary folder.
+// The listener against a real checker on 127.0.0.1, its answers applied by the list's model on
+// the main thread, with posts.dat in a temporary folder.
 #include <gtest/gtest.h>
 
 #include <QTest>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
+#include "app/post_list_model.h"
+#include "app/post_row_text.h"
 #include "checker/checker_server.h"
 #include "listener/Listener_thread_unit.h"
 #include "listener/local_servers.h"
@@ -32,30 +36,41 @@ struct Told {
   Clock::time_point due, at;
 };
 
-// The main window's side of the hand-overs, recorded; posts.dat is saved for real.
+// The main window's side: the model the listener reports to, and what follows it, recorded;
+// posts.dat is saved for real.
 class RecordingHost final {
  public:
-  void Connect(CListenerThread& listener) {
-    QObject::connect(&listener, &CListenerThread::PostUpdated,
-                     [this](WatchedPost& post) { refreshed.push_back(+post.info.postId); });
-    QObject::connect(&listener, &CListenerThread::PostUnseen,
-                     [this](WatchedPost& post) { markedUnviewed.push_back(+post.info.postId); });
-    QObject::connect(&listener, &CListenerThread::NewsChanged, [this] { ++trayUpdates; });
-    QObject::connect(&listener, &CListenerThread::SaveWanted, [this] {
+  RecordingHost() {
+    QObject::connect(&model, &QAbstractItemModel::dataChanged,
+                     [this](const QModelIndex& from, const QModelIndex&, const QList<int>& roles) {
+                       const uint32_t postId = model.At(from.row())->info.postId;
+                       if (roles.contains(Qt::DecorationRole)) markedUnviewed.push_back(postId);
+                       if (from.column() == kColumnReplies) refreshed.push_back(postId);
+                     });
+    QObject::connect(&model, &PostListModel::NewsChanged, [this] { ++trayUpdates; });
+    QObject::connect(&model, &PostListModel::SaveWanted, [this] {
       ++saves;
-      ::SavePosts(watch.PostsLock, watch.Posts);
+      std::mutex lock;
+      ::SavePosts(lock, model.Posts());
     });
-    QObject::connect(&listener, &CListenerThread::HintWanted,
+    QObject::connect(&model, &PostListModel::HintWanted,
                      [this](const std::string& url, const std::string& text,
                             std::optional<PostSerial> post, bool clickable, int picture) {
                        hints.push_back({url, Cp1251ToUtf8(text), post, clickable, picture});
                      });
+  }
+
+  void Connect(CListenerThread& listener) {
+    listener.SetSettings(setup);
+    ConnectListener(model, listener);
     QObject::connect(&listener, &CListenerThread::PassDue, [this](Clock::time_point due) {
       dues.push_back({due, Clock::now()});
     });
   }
+  const PostList& Posts() const { return model.Posts(); }
 
-  WatchState watch;
+  SSetupData setup{};
+  PostListModel model{setup};
   std::vector<uint32_t> refreshed, markedUnviewed;
   int trayUpdates = 0, saves = 0;
   std::vector<Hint> hints;
@@ -70,10 +85,10 @@ class ListenerTest : public testing::Test {
     options.topicsFile = dir.File("topics.txt");
     checker = std::make_unique<CheckerServer>(options);
     checker->Start();
-    ApplySetupDefaults(host.watch.Setup);
-    StoreField(host.watch.Setup.checkerUrl, checker->BaseUrl() + "/forums/post_test.php");
-    StoreField(host.watch.Setup.forumUrl, "http://forum.test/forums/index.php");
-    host.watch.Setup.interval = 1;
+    ApplySetupDefaults(host.setup);
+    StoreField(host.setup.checkerUrl, checker->BaseUrl() + "/forums/post_test.php");
+    StoreField(host.setup.forumUrl, "http://forum.test/forums/index.php");
+    host.setup.interval = 1;
   }
 
   void TearDown() override { Stop(); }
@@ -84,7 +99,8 @@ class ListenerTest : public testing::Test {
     std::filesystem::rename(dir.File("topics.new"), dir.File("topics.txt"));
   }
 
-  WatchedPost& AddPost(uint32_t postId, int32_t replies, int32_t lastViewed = -100) {
+  // A post as posts.dat would hold it, watched from the start.
+  SPostInfo& AddPost(uint32_t postId, int32_t replies, int32_t lastViewed = -100) {
     auto post = std::make_unique<WatchedPost>();
     post->info.postId = postId;
     post->info.forumId = 3;
@@ -92,12 +108,13 @@ class ListenerTest : public testing::Test {
     post->info.lastViewed = lastViewed == -100 ? replies : lastViewed;
     post->info.lastRequest = 1.0;
     StoreField(post->info.name, Utf8ToCp1251("Тема & таймеры"));
-    host.watch.Posts.push_back(std::move(post));
-    return *host.watch.Posts.back();
+    loaded.push_back(std::move(post));
+    return loaded.back()->info;
   }
 
   void Start() {
-    listener = std::make_unique<CListenerThread>(host.watch);
+    host.model.Fill(std::move(loaded));
+    listener = std::make_unique<CListenerThread>();
     host.Connect(*listener);
     listener->start();
   }
@@ -122,6 +139,7 @@ class ListenerTest : public testing::Test {
   TempDir dir;
   std::unique_ptr<CheckerServer> checker;
   RecordingHost host;
+  PostList loaded;
   std::unique_ptr<CListenerThread> listener;
 };
 
@@ -129,7 +147,7 @@ class ListenerTest : public testing::Test {
 
 TEST_F(ListenerTest, NewRepliesAreRecordedSavedAndAnnounced) {
   AddPost(123, 10);
-  StoreField(host.watch.Posts[0]->info.session, "77");
+  StoreField(loaded[0]->info.session, "77");
   Start();
   ASSERT_TRUE(WaitForPasses(1));
   Stop();
@@ -141,7 +159,7 @@ TEST_F(ListenerTest, NewRepliesAreRecordedSavedAndAnnounced) {
             "сообщение, начиная с последнего просмотренного Вами (10), - левый клик на этом "
             "окне. Правый клик закроет это окно.");
   EXPECT_EQ(hint.url, "http://forum.test/forums/index.php?act=ST&t=123&f=3&st=10&s=77");
-  EXPECT_EQ(hint.post, host.watch.Posts[0]->serial);
+  EXPECT_EQ(hint.post, host.Posts()[0]->serial);
   EXPECT_TRUE(hint.clickable);
   EXPECT_EQ(hint.picture, 0);
   EXPECT_EQ(host.refreshed, std::vector<uint32_t>{123});
@@ -203,7 +221,7 @@ TEST_F(ListenerTest, AGoneTopicIsReportedOnceAndCountedFromItsPositionWhenBack) 
 }
 
 TEST_F(ListenerTest, OwnRepliesAbsorbARiseWithoutANotice) {
-  AddPost(123, 11).info.ownExpected = 2;
+  AddPost(123, 11).ownExpected = 2;
   Start();
   ASSERT_TRUE(WaitForPasses(1));
   Stop();
@@ -225,11 +243,11 @@ TEST_F(ListenerTest, AnEqualCountChangesNothingNotEvenTheFile) {
   EXPECT_TRUE(host.refreshed.empty());
   EXPECT_EQ(host.saves, 0);
   EXPECT_FALSE(Exists(dir.File("posts.dat")));
-  EXPECT_EQ(+host.watch.Posts[0]->info.lastRequest, 1.0);
+  EXPECT_EQ(+host.Posts()[0]->info.lastRequest, 1.0);
 }
 
 TEST_F(ListenerTest, AFailedRequestChangesNothing) {
-  StoreField(host.watch.Setup.checkerUrl, checker->BaseUrl() + "/no/such/script.php");
+  StoreField(host.setup.checkerUrl, checker->BaseUrl() + "/no/such/script.php");
   AddPost(123, 1);
   Start();
   ASSERT_TRUE(WaitForPasses(2));
@@ -237,7 +255,7 @@ TEST_F(ListenerTest, AFailedRequestChangesNothing) {
   EXPECT_GE(checker->RequestCount(), 2u) << "asked again in every pass";
   EXPECT_TRUE(host.hints.empty());
   EXPECT_EQ(host.saves, 0);
-  EXPECT_EQ(+host.watch.Posts[0]->info.replies, 1);
+  EXPECT_EQ(+host.Posts()[0]->info.replies, 1);
 }
 
 TEST_F(ListenerTest, ChangesOfOnePassShowInListOrder) {
@@ -249,15 +267,15 @@ TEST_F(ListenerTest, ChangesOfOnePassShowInListOrder) {
   ASSERT_TRUE(WaitForPasses(1));
   Stop();
   ASSERT_EQ(host.hints.size(), 3u);
-  EXPECT_EQ(host.hints[0].post, host.watch.Posts[0]->serial);
-  EXPECT_EQ(host.hints[1].post, host.watch.Posts[1]->serial);
+  EXPECT_EQ(host.hints[0].post, host.Posts()[0]->serial);
+  EXPECT_EQ(host.hints[1].post, host.Posts()[1]->serial);
   EXPECT_EQ(host.hints[1].picture, 1);
-  EXPECT_EQ(host.hints[2].post, host.watch.Posts[2]->serial);
+  EXPECT_EQ(host.hints[2].post, host.Posts()[2]->serial);
   EXPECT_EQ(host.saves, 3) << "saved after every recorded change";
 }
 
 TEST_F(ListenerTest, AnEmptyListStillCountsDown) {
-  host.watch.Setup.interval = 3;
+  host.setup.interval = 3;
   Start();
   ASSERT_TRUE(WaitForPasses(3));
   Stop();
@@ -268,33 +286,26 @@ TEST_F(ListenerTest, AnEmptyListStillCountsDown) {
 }
 
 TEST_F(ListenerTest, CheckNowEndsTheCountdown) {
-  host.watch.Setup.interval = 300;
+  host.setup.interval = 300;
   AddPost(123, 12);
   Start();
   ASSERT_TRUE(WaitForPasses(1));
   EXPECT_EQ(checker->RequestCount(), 1u);
-  {
-    std::lock_guard lock(host.watch.PostsLock);
-    host.watch.CheckNow = true;
-  }
-  listener->Wake();
+  listener->CheckNow();
   // The due time is told before the request, but reaches this thread as a queued call.
   ASSERT_TRUE(
       QTest::qWaitFor([&] { return checker->RequestCount() == 2 && host.dues.size() >= 2; }, 5000));
-  EXPECT_FALSE(host.watch.CheckNow) << "the listener clears the flag";
+  EXPECT_FALSE(listener->CheckNowPending()) << "the listener clears the flag";
   EXPECT_LE(host.dues[1].due, host.dues[1].at) << "the field shows the check at once";
 }
 
 TEST_F(ListenerTest, ALoweredIntervalEndsTheRunningCountdown) {
-  host.watch.Setup.interval = 300;
+  host.setup.interval = 300;
   AddPost(123, 12);
   Start();
   ASSERT_TRUE(WaitForPasses(1));
-  {
-    std::lock_guard lock(host.watch.PostsLock);
-    host.watch.Setup.interval = 1;
-  }
-  listener->Wake();
+  host.setup.interval = 1;
+  listener->SetSettings(host.setup);
   ASSERT_TRUE(QTest::qWaitFor([&] { return checker->RequestCount() == 2; }, 5000));
 }
 
@@ -305,7 +316,7 @@ TEST_F(ListenerTest, StopAbortsARequestThatNeverEnds) {
     requested = true;
     WaitForClose(socket);
   });
-  StoreField(host.watch.Setup.checkerUrl, silent.Url("/forums/post_test.php"));
+  StoreField(host.setup.checkerUrl, silent.Url("/forums/post_test.php"));
   AddPost(123, 1);
   Start();
   ASSERT_TRUE(QTest::qWaitFor([&] { return requested.load(); }, 5000));
@@ -333,15 +344,16 @@ class RemovedDuringRequestTest : public ListenerTest, public testing::WithParamI
 TEST_P(RemovedDuringRequestTest, TheAnswerReachesNoRecord) {
   const bool addedAgain = GetParam();
   HeldAnswer slow;
-  StoreField(host.watch.Setup.checkerUrl, slow.server.Url("/forums/post_test.php"));
-  host.watch.Setup.interval = 300;  // no second pass, which would rightly ask about the new record
+  StoreField(host.setup.checkerUrl, slow.server.Url("/forums/post_test.php"));
+  host.setup.interval = 300;  // no second pass, which would rightly ask about the new record
   AddPost(123, 1);
   Start();
   ASSERT_TRUE(QTest::qWaitFor([&] { return slow.requested.load(); }, 5000));
-  {
-    std::lock_guard lock(host.watch.PostsLock);
-    host.watch.Posts.clear();  // the record is freed here
-    if (addedAgain) AddPost(123, 1);
+  host.model.Remove(host.Posts()[0]->serial);  // the record is freed here
+  if (addedAgain) {
+    AddPost(123, 1);
+    host.model.Add(std::move(loaded.back()));
+    host.saves = 0;  // the add's own save: what follows is the old answer's
   }
   slow.release = true;
   ASSERT_TRUE(WaitForPasses(1));
@@ -350,7 +362,7 @@ TEST_P(RemovedDuringRequestTest, TheAnswerReachesNoRecord) {
   EXPECT_TRUE(host.hints.empty()) << "no false popup";
   EXPECT_EQ(host.saves, 0);
   if (addedAgain) {
-    EXPECT_EQ(+host.watch.Posts[0]->info.replies, 1);
+    EXPECT_EQ(+host.Posts()[0]->info.replies, 1);
   }
 }
 
@@ -367,11 +379,11 @@ TEST_F(ListenerTest, RepeatedIdsAreEachCheckedOnTheirOwn) {
   ASSERT_TRUE(WaitForPasses(3));
   Stop();
   ASSERT_EQ(host.hints.size(), 1u) << "one change, one popup, not one every pass";
-  EXPECT_EQ(host.hints[0].post, host.watch.Posts[1]->serial);
-  EXPECT_EQ(+host.watch.Posts[0]->info.replies, 12);
-  EXPECT_EQ(+host.watch.Posts[0]->info.unviewed, 0);
-  EXPECT_EQ(+host.watch.Posts[1]->info.replies, 12);
-  EXPECT_EQ(+host.watch.Posts[1]->info.unviewed, 1);
+  EXPECT_EQ(host.hints[0].post, host.Posts()[1]->serial);
+  EXPECT_EQ(+host.Posts()[0]->info.replies, 12);
+  EXPECT_EQ(+host.Posts()[0]->info.unviewed, 0);
+  EXPECT_EQ(+host.Posts()[1]->info.replies, 12);
+  EXPECT_EQ(+host.Posts()[1]->info.unviewed, 1);
 }
 
 // A window busy for a while (a long save, a slow paint) holds up no check: the listener goes on
@@ -396,7 +408,7 @@ TEST_F(ListenerTest, ABusyMainThreadHoldsUpNoPass) {
 
 // A program in the tray all day: between two passes its listener sleeps once, until the next.
 TEST_F(ListenerTest, AQuietListenerSleepsOnceBetweenPasses) {
-  host.watch.Setup.interval = 300;
+  host.setup.interval = 300;
   AddPost(123, 12);
   Start();
   ASSERT_TRUE(WaitForPasses(1));
@@ -413,4 +425,134 @@ TEST_F(ListenerTest, AQuietListenerSleepsOnceBetweenPasses) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return listener->WaitCount() >= 2; }, 2000));
   EXPECT_EQ(listener->WaitCount(), 2);
   EXPECT_EQ(checker->RequestCount(), 1u);
+}
+
+// A checker whose topics answer one more reply than watched, and that holds the answer for one
+// topic until released; it records which topics it was asked about, in order.
+class HeldTopicChecker final {
+ public:
+  explicit HeldTopicChecker(std::string held) : held(std::move(held)) {
+    server.server().Get("/forums/post_test.php",
+                        [this](const httplib::Request& request, httplib::Response& response) {
+                          const std::string id = request.get_param_value("post_id");
+                          {
+                            std::lock_guard lock(mutex);
+                            asked.push_back(id);
+                          }
+                          if (id == this->held) {
+                            heldNow = true;
+                            while (!release)
+                              std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                          }
+                          response.set_content(std::to_string(std::stoi(id) + 1), "text/plain");
+                        });
+    server.Start();
+  }
+  ~HeldTopicChecker() { release = true; }
+  std::vector<std::string> Asked() {
+    std::lock_guard lock(mutex);
+    return asked;
+  }
+
+  const std::string held;
+  std::atomic<bool> heldNow{false}, release{false};
+  LocalHttpServer server;
+
+ private:
+  std::mutex mutex;
+  std::vector<std::string> asked;
+};
+
+// Topics 10, 20 and 30 watched, one pass, which `fake` holds at its topic.
+class HeldPassTest : public ListenerTest {
+ protected:
+  void StartHeldPass(HeldTopicChecker& fake) {
+    StoreField(host.setup.checkerUrl, fake.server.Url("/forums/post_test.php"));
+    host.setup.interval = 300;
+    AddPost(10, 10);
+    AddPost(20, 20);
+    AddPost(30, 30);
+    Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fake.heldNow.load(); }, 5000));
+  }
+};
+
+// Removing a topic the pass has already asked about leaves none of the others unasked: the pass
+// asks the topics it began with.
+TEST_F(HeldPassTest, ARemovalDuringAPassSkipsNoOtherTopic) {
+  HeldTopicChecker fake("20");
+  ASSERT_NO_FATAL_FAILURE(StartHeldPass(fake));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return host.refreshed.size() == 1; }, 5000));
+  host.model.Remove(host.Posts()[0]->serial);  // topic 10, asked already
+  fake.release = true;
+  ASSERT_TRUE(WaitForPasses(1));
+  Stop();
+  EXPECT_EQ(fake.Asked(), (std::vector<std::string>{"10", "20", "30"}));
+  EXPECT_EQ(host.refreshed, (std::vector<uint32_t>{10, 20, 30}));
+  ASSERT_EQ(host.Posts().size(), 2u);
+  EXPECT_EQ(+host.Posts()[1]->info.replies, 31) << "the topic after the removed one was asked";
+}
+
+// A topic removed while the pass has yet to reach it is asked once more; its answer is dropped.
+TEST_F(HeldPassTest, ATopicRemovedAheadOfThePassHasItsAnswerDropped) {
+  HeldTopicChecker fake("10");
+  ASSERT_NO_FATAL_FAILURE(StartHeldPass(fake));
+  host.model.Remove(host.Posts()[1]->serial);  // topic 20
+  fake.release = true;
+  ASSERT_TRUE(WaitForPasses(1));
+  Stop();
+  EXPECT_EQ(fake.Asked(), (std::vector<std::string>{"10", "20", "30"}));
+  EXPECT_EQ(host.refreshed, (std::vector<uint32_t>{10, 30}));
+  EXPECT_EQ(host.hints.size(), 2u);
+}
+
+// The listener writes no record: every change of the model, and every signal it sends, comes on
+// the main thread, while the listener's passes run on their own.
+TEST_F(ListenerTest, TheModelChangesOnTheMainThreadOnly) {
+  HeldTopicChecker fake("none");
+  StoreField(host.setup.checkerUrl, fake.server.Url("/forums/post_test.php"));
+  AddPost(10, 10);
+  AddPost(20, 25);
+  AddPost(30, 30, 28);
+  std::mutex mutex;
+  std::vector<QThread*> threads;
+  const auto record = [&] {
+    std::lock_guard lock(mutex);
+    threads.push_back(QThread::currentThread());
+  };
+  PostListModel& model = host.model;
+  QObject::connect(&model, &QAbstractItemModel::dataChanged, record);
+  QObject::connect(&model, &QAbstractItemModel::rowsInserted, record);
+  QObject::connect(&model, &QAbstractItemModel::rowsRemoved, record);
+  QObject::connect(&model, &QAbstractItemModel::modelReset, record);
+  QObject::connect(&model, &QAbstractItemModel::layoutChanged, record);
+  QObject::connect(&model, &PostListModel::SaveWanted, record);
+  QObject::connect(&model, &PostListModel::NewsChanged, record);
+  QObject::connect(&model, &PostListModel::HintWanted, record);
+  Start();
+  ASSERT_TRUE(WaitForPasses(2));
+  Stop();
+  EXPECT_EQ(host.refreshed, (std::vector<uint32_t>{10, 20, 30})) << "each topic changed once";
+  std::lock_guard lock(mutex);
+  EXPECT_GE(threads.size(), 12u);
+  for (QThread* thread : threads) EXPECT_EQ(thread, QCoreApplication::instance()->thread());
+}
+
+// At the exit the answers still on their way to the main thread reach the records before the
+// last save: StopAndWait carries them out.
+TEST_F(ListenerTest, StopAndWaitAppliesTheLastAnswersFirst) {
+  host.setup.interval = 300;
+  AddPost(123, 10);
+  Start();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (listener->WaitCount() < 1 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // no event is handled here
+  }
+  ASSERT_EQ(listener->WaitCount(), 1) << "the pass has ended";
+  EXPECT_TRUE(host.refreshed.empty()) << "its answer waits for the main thread";
+  listener->StopAndWait();
+  EXPECT_EQ(host.refreshed, std::vector<uint32_t>{123});
+  EXPECT_EQ(host.saves, 1);
+  EXPECT_EQ(+host.Posts()[0]->info.replies, 12);
+  EXPECT_EQ(+Saved(0).replies, 12);
 }

@@ -1,5 +1,6 @@
 // The selected row stands out from the others and its text stays readable, whether the list has
 // the keyboard or a button took it.
+#include <QHeaderView>
 #include <QImage>
 #include <map>
 
@@ -43,10 +44,12 @@ struct RowLook {
 class SelectedRowTest : public MainWindowTest {
  protected:
   RowLook Look(int row) {
-    QTreeWidget* list = List();
+    QTreeView* list = List();
     const QImage image = list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     // From the title column on, and without the grid lines at the row's edges.
-    QRect rect = list->visualItemRect(Row(row)).adjusted(0, 1, 0, -2);
+    const QRect cell = list->visualRect(Row(row));
+    QRect rect =
+        QRect(0, cell.top(), list->header()->length(), cell.height()).adjusted(0, 1, 0, -2);
     rect.setLeft(list->columnViewportPosition(1));
     rect &= image.rect();
     const QRgb ground = Ground(image, rect);
@@ -84,10 +87,10 @@ TEST_F(SelectedRowTest, LightGridLinesEdgeEveryCell) {
   WriteSetup(300);
   WritePosts({record, record});
   Open();
-  QTreeWidget* list = List();
+  QTreeView* list = List();
   const QImage image = list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
   const QColor line(0xD8, 0xD8, 0xD8);
-  const QRect row = list->visualItemRect(Row(1));
+  const QRect row = list->visualRect(Row(1));
   for (int column = 0; column < 3; ++column) {
     const int left = list->columnViewportPosition(column);
     const int right = left + list->columnWidth(column) - 1;

@@ -10,8 +10,8 @@
 
 #include "dialogs/Postid_unit.h"
 #include "listener/post_events.h"
-#include "settings/Setup_unit.h"
 #include "records/setup_file.h"
+#include "settings/Setup_unit.h"
 #include "tests/app/main_window_fixture.h"
 #include "tests/windows/window_checks.h"
 #include "text/cp1251.h"
@@ -69,12 +69,12 @@ TEST_F(MainWindowTextsTest, EveryTextFitsAtTheDesignedSize) {
   EXPECT_TRUE(DrawsInDesignedFace(wnd.get()));
   ExpectButtonsFit(wnd.get());
 
-  QTreeWidget* list = List();
+  QTreeView* list = List();
   EXPECT_TRUE(DrawsInDesignedFace(list));
   ASSERT_EQ(Cell(0, 4), "2026-12-16 23:59:59");
-  for (int column = 0; column < list->columnCount(); ++column) {
-    EXPECT_TRUE(Fits(list->headerItem()->text(column), list->header()->sectionSizeHint(column),
-                     list->columnWidth(column)));
+  for (int column = 0; column < list->model()->columnCount(); ++column) {
+    EXPECT_TRUE(Fits(list->model()->headerData(column, Qt::Horizontal).toString(),
+                     list->header()->sectionSizeHint(column), list->columnWidth(column)));
   }
   const QAbstractItemView* view = list;  // the view's own measure of its rows
   for (int column : {0, 3, 4, 5}) {
