@@ -60,26 +60,26 @@ const WatchedPost* MainCommands::SelectedPost() const {
 void MainCommands::BitBtn1Click() {
   TPostIdWnd& dialog = AddDialog();
   if (!dialog.Execute() || !Running()) return;
-  auto post = std::make_unique<WatchedPost>();
-  post->info.forumId = dialog.forumId;
-  post->info.postId = static_cast<uint32_t>(dialog.postId);
-  if (posts.WatchesTopic(post->info.postId)) {
+  SPostInfo info{};
+  info.forumId = dialog.forumId;
+  info.postId = static_cast<uint32_t>(dialog.postId);
+  if (posts.WatchesTopic(info.postId)) {
     ShowError(QStringLiteral("Этот пост уже занесён в список слежения!"));
     return;
   }
-  adding = NewPost{std::move(post), std::string(TrimBlanks(dialog.session))};
+  adding = NewPost{info, std::string(TrimBlanks(dialog.session))};
   for (QWidget* widget : busy) widget->setEnabled(false);
   AskForNewPost(CheckerQuestion::kTitle);
 }
 
 void MainCommands::AskForNewPost(CheckerQuestion question) {
   adding->asking = question;
-  Http.AskAside(setupAccess.setup, adding->post->info.postId, question);
+  Http.AskAside(setupAccess.setup, adding->info.postId, question);
 }
 
 void MainCommands::NewPostAnswered(const std::optional<std::string>& body) {
   if (!adding || !Running()) return;
-  SPostInfo& info = adding->post->info;
+  SPostInfo& info = adding->info;
   const QString missing =
       QStringLiteral("Пост с ID=%1 не существует!").arg(static_cast<int32_t>(info.postId));
   if (!body) return EndAdd(QStringLiteral("Невозможно подключиться к сайту форума!"));
@@ -93,9 +93,9 @@ void MainCommands::NewPostAnswered(const std::optional<std::string>& body) {
   if (info.replies == -1) return EndAdd(missing);
   StoreField(info.session, adding->session);
   info.lastRequest = NowAsDayCount();
-  std::unique_ptr<WatchedPost> post = std::move(adding->post);
+  const SPostInfo added = info;
   EndAdd();
-  posts.Add(std::move(post));
+  posts.Add(added);
 }
 
 void MainCommands::EndAdd(const QString& error) {

@@ -80,7 +80,7 @@ class MainCommands final : public QObject {
   CheckerClient Http{"Velmora Post"};
   // The add command between its questions: the record it makes and what it asks now.
   struct NewPost {
-    std::unique_ptr<WatchedPost> post;
+    SPostInfo info{};
     std::string session;
     CheckerQuestion asking = CheckerQuestion::kTitle;
   };

@@ -86,7 +86,9 @@ void PostListModel::Fill(PostList loaded) {
   endResetModel();
 }
 
-void PostListModel::Add(std::unique_ptr<WatchedPost> post) {
+void PostListModel::Add(const SPostInfo& info) {
+  auto post = std::make_unique<WatchedPost>();
+  post->info = info;
   const int row = rowCount();
   beginInsertRows({}, row, row);
   posts.push_back(std::move(post));

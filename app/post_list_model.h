@@ -40,8 +40,9 @@ class PostListModel final : public QAbstractTableModel {
 
   // The posts read at start, before anything follows the model.
   void Fill(PostList loaded);
-  // Appends a post and saves.
-  void Add(std::unique_ptr<WatchedPost> post);
+  // Appends a record as a new post and saves. The post is made here, so serials rise along the
+  // list, which finding a post by its serial relies on.
+  void Add(const SPostInfo& info);
   void Remove(PostSerial serial);
   // Clears the post's news, and has the tray and the file follow: also when the post was removed
   // meanwhile, since they may still count its news.

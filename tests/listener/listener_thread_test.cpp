@@ -352,7 +352,7 @@ TEST_P(RemovedDuringRequestTest, TheAnswerReachesNoRecord) {
   host.model.Remove(host.Posts()[0]->serial);  // the record is freed here
   if (addedAgain) {
     AddPost(123, 1);
-    host.model.Add(std::move(loaded.back()));
+    host.model.Add(loaded.back()->info);
     host.saves = 0;  // the add's own save: what follows is the old answer's
   }
   slow.release = true;
