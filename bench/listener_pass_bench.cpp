@@ -26,7 +26,7 @@
 #include <thread>
 #include <vector>
 
-#include "checker/checker_server.h"
+#include "checker/demo/checker_server.h"
 #include "listener/Listener_thread_unit.h"
 #include "listener/checker_request.h"
 #include "records/setup_file.h"

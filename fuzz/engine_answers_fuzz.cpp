@@ -8,8 +8,8 @@
 #include <string>
 
 #include "checker/engines/engine_list.h"
-#include "checker/engines/html_reading.h"
-#include "checker/engines/structured_data.h"
+#include "checker/engines/reading/html_reading.h"
+#include "checker/engines/reading/structured_data.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   EngineReply reply;

@@ -5,9 +5,9 @@
 // the topic's posts less the first one. A topic hidden from guests or missing is its error page
 // with code 2F173/O or 2F173/1 (404), one whose forum a guest may not see 2F173/H (403): the
 // front end's <body class="ipsApp ..."> with the error template's <section id="elError">.
-#include "checker/engines/engine_reading.h"
-#include "checker/engines/html_reading.h"
-#include "checker/engines/structured_data.h"
+#include "checker/engines/reading/engine_reading.h"
+#include "checker/engines/reading/html_reading.h"
+#include "checker/engines/reading/structured_data.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 // root element, <html id="XF" ... data-template="...">: a missing thread is its "error" page
 // (404), a thread a guest may not see its "error_with_login" page (403, the
 // registration-required answer).
-#include "checker/engines/engine_reading.h"
-#include "checker/engines/html_reading.h"
-#include "checker/engines/structured_data.h"
+#include "checker/engines/reading/engine_reading.h"
+#include "checker/engines/reading/html_reading.h"
+#include "checker/engines/reading/structured_data.h"
 
 namespace {
 

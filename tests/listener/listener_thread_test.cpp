@@ -7,7 +7,7 @@
 #include <fstream>
 #include <thread>
 
-#include "checker/checker_server.h"
+#include "checker/demo/checker_server.h"
 #include "listener/Listener_thread_unit.h"
 #include "listener/local_servers.h"
 #include "records/posts_file.h"
