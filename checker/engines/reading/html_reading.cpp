@@ -238,13 +238,10 @@ bool ReadSchemaData(std::string_view utf8, std::vector<std::string>& jsonLd, Jso
   return true;
 }
 
-std::optional<std::string> FirstAttribute(std::string_view utf8, std::string_view tag,
+std::optional<std::string> FirstAttribute(const HtmlDocument& page, GumboTag tag,
                                           const char* attribute) {
-  const auto document = ParseHtml(utf8);
-  if (!document) return std::nullopt;
-  const GumboTag wanted = gumbo_tag_enum(std::string(tag).c_str());
-  const GumboNode* found = Find(document->Root(), [&](const GumboNode* node) {
-    return node->v.element.tag == wanted && HasAttribute(node, attribute);
+  const GumboNode* found = Find(page.Root(), [&](const GumboNode* node) {
+    return node->v.element.tag == tag && HasAttribute(node, attribute);
   });
   if (!found) return std::nullopt;
   return Attribute(found, attribute);

@@ -74,9 +74,9 @@ std::optional<std::string> HtmlText(std::string_view html);
 // itemprop a member, a nested item an object. False for a page beyond the parser's bounds.
 bool ReadSchemaData(std::string_view utf8, std::vector<std::string>& jsonLd, JsonEvents& items);
 
-// The value of `attribute` on the first element named `tag` that has it: <html id="XF">. None
-// when no such element has it, or for a page beyond the parser's bounds.
-std::optional<std::string> FirstAttribute(std::string_view utf8, std::string_view tag,
+// The value of `attribute` on the first `tag` element that has it: <html id="XF">. None when no
+// such element has it.
+std::optional<std::string> FirstAttribute(const HtmlDocument& page, GumboTag tag,
                                           const char* attribute);
 
 // The charset a page declares in a <meta> near its start, lowercased; empty when none.
