@@ -23,8 +23,8 @@
 #include <thread>
 #include <vector>
 
-#include "checker/bridge_server.h"
-#include "checker/engine_fetch.h"
+#include "checker/bridge/bridge_server.h"
+#include "checker/bridge/engine_fetch.h"
 #include "checker/engines/engine_list.h"
 
 namespace {
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   FakeDiscourse engine;
   BridgeServer bridge(
-      CheckerOptions{}, [](const std::string& url) { return FetchFromEngine(url, FetchLimits{}); },
+      ServedChecker{}, [](const std::string& url) { return FetchFromEngine(url, FetchLimits{}); },
       BridgeOptions{EngineByName("discourse"), {engine.Forum()}, kCacheSeconds, 1, 20});
   bridge.Start();
   httplib::Client client(bridge.BaseUrl());

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "app/post_list_model.h"
-#include "checker/checker_server.h"
+#include "checker/demo/checker_server.h"
 #include "listener/Listener_thread_unit.h"
 #include "listener/checker_request.h"
 #include "records/setup_file.h"

@@ -1,383 +1,98 @@
 // temoscope-checker: serves checker answers and topic pages, from a topics file or from a forum
-// engine, on 127.0.0.1.
+// engine, on 127.0.0.1. Its modes, each run by the room it belongs to.
 #include <curl/curl.h>
-#include <signal.h>
 
-#include <atomic>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <ctime>
-#include <functional>
+#include <algorithm>
+#include <exception>
 #include <iostream>
-#include <map>
-#include <optional>
-#include <random>
-#include <string>
 
-#include "checker/bridge_forums.h"
-#include "checker/bridge_server.h"
-#include "checker/checker_server.h"
-#include "checker/demo_folder.h"
-#include "checker/engine_detection.h"
+#include "checker/bridge/bridge_run.h"
+#include "checker/bridge/forum_setup.h"
+#include "checker/command_line.h"
+#include "checker/demo/demo_run.h"
 #include "checker/engines/engine_list.h"
-#include "checker/forum_address.h"
-#include "checker/forum_setup.h"
-#include "checker/topic_address.h"
+#include "checker/http/http_service.h"
+#include "checker/protocol/server_setup.h"
 #include "text/version.h"
-#include "text/whole_number.h"
 
 namespace {
 
-// The engines' names come from their list.
-std::string Usage() {
-  return "usage: temoscope-checker --topics FILE [options]\n"
-         "       temoscope-checker [--engine ENGINE] --forum URL [options]\n"
-         "       temoscope-checker [--config FILE] [options]\n"
-         "       temoscope-checker --topic-id URL | --engines\n"
-         "  --topics FILE        topics, one a line: id<TAB>replies<TAB>title (UTF-8)\n"
-         "  --engine ENGINE      ask that forum instead: " +
-         EngineNames() +
-         ";\n"
-         "                       auto (or no --engine) finds it from the forum's front page\n"
-         "  --forum URL          the forum's http or https address\n"
-         "  --pages URL          where a click opens a topic, for an engine whose pages are not\n"
-         "                       at --forum (hackernews: https://news.ycombinator.com)\n"
-         "  --config FILE        without --topics and --forum: serve every forum the file lists,\n"
-         "                       each under /HOST/PATH (~/.config/temoscope/bridge.conf)\n"
-         "  --topic-url URL      a topic's page, {id} in place of its number (for schema; the\n"
-         "                       forum is then its scheme and host unless --forum names it)\n"
-         "  --cache SECONDS      keep each topic's answer this long (60)\n"
-         "  --rate N             at most N requests a second to the forum (1)\n"
-         "  --timeout SECONDS    give up on a forum request after this long (20)\n"
-         "  --host HOST          address to listen on (127.0.0.1)\n"
-         "  --port N             port, 0 for any free one (0)\n"
-         "  --simulate SECONDS   every SECONDS some topic changes, in memory only\n"
-         "  --log                one line per request on stderr\n"
-         "  --write-demo DIR     write setup.dat and posts.dat for this server into DIR\n"
-         "  --write-setup DIR    write setup.dat for a server on --port into DIR and end; other\n"
-         "                       settings of a setup.dat already there are kept. With --forum\n"
-         "                       and no --engine (or with --config): the forum is added to the\n"
-         "                       bridge's file and setup.dat points at its path\n"
-         "  --topic-id URL       print the topic's id in a topic's address, and the engines that\n"
-         "                       read it so, and end\n"
-         "  --engines            print the engines' table (Markdown) and end\n"
-         "  --help, --version    print this text or the version and end\n"
-         "  --checker-path P --post-var V --name-key K --replies-key K\n"
-         "  --forum-path P --topic-var V --forum-var V --start-var V --session-var V\n"
-         "                       the names the checker and the forum pages answer to\n";
-}
-
-struct Command {
-  CheckerOptions options;
-  int simulateSeconds = 0;
-  std::string demoFolder;
-  std::string setupFolder;
-  std::string engine;
-  std::string forum;
-  std::string pages;
-  std::string topicUrl;
-  int cacheSeconds = 60;
-  std::string rate = "1";
-  int timeoutSeconds = 20;
-  BridgeOptions bridge;
-  std::string topicAddress;
-  std::string configFile;
-  std::string info;  // "--help", "--version" or "--engines": print that and end
+struct Mode {
+  bool (*takes)(const Command& command);
+  int (*run)(const Command& command);
 };
 
-std::optional<Command> ReadCommand(int argc, char** argv) {
-  Command command;
-  CheckerOptions& o = command.options;
-  const std::map<std::string, std::string*> texts = {{"--topics", &o.topicsFile},
-                                                     {"--host", &o.host},
-                                                     {"--write-demo", &command.demoFolder},
-                                                     {"--write-setup", &command.setupFolder},
-                                                     {"--engine", &command.engine},
-                                                     {"--forum", &command.forum},
-                                                     {"--pages", &command.pages},
-                                                     {"--topic-id", &command.topicAddress},
-                                                     {"--config", &command.configFile},
-                                                     {"--topic-url", &command.topicUrl},
-                                                     {"--rate", &command.rate},
-                                                     {"--checker-path", &o.checkerPath},
-                                                     {"--post-var", &o.postVar},
-                                                     {"--name-key", &o.nameKey},
-                                                     {"--replies-key", &o.repliesKey},
-                                                     {"--forum-path", &o.forumPath},
-                                                     {"--topic-var", &o.topicVar},
-                                                     {"--forum-var", &o.forumVar},
-                                                     {"--start-var", &o.startVar},
-                                                     {"--session-var", &o.sessionVar}};
-  const std::map<std::string, int*> numbers = {{"--port", &o.port},
-                                               {"--simulate", &command.simulateSeconds},
-                                               {"--cache", &command.cacheSeconds},
-                                               {"--timeout", &command.timeoutSeconds}};
-  for (int i = 1; i < argc; ++i) {
-    const std::string name = argv[i];
-    if (name == "--help" || name == "--version" || name == "--engines") {
-      command.info = name;
-      return command;
-    }
-    if (name == "--log") {
-      o.log = [](const std::string& line) { std::cerr << line << std::endl; };
-      continue;
-    }
-    if (i + 1 == argc) return std::nullopt;
-    if (const auto text = texts.find(name); text != texts.end()) {
-      *text->second = argv[++i];
-    } else if (const auto number = numbers.find(name); number != numbers.end()) {
-      const auto value = ReadDecimal<int>(argv[++i]);
-      if (!value || *value < 0) return std::nullopt;
-      *number->second = *value;
-    } else {
-      return std::nullopt;
-    }
-  }
-  return command;
-}
-
-// No engine named: it is found from the forum.
-bool IsAuto(const std::string& engine) {
-  return engine.empty() || engine == "auto";
-}
-
-// The pace of a bridge's requests; a message saying what is wrong otherwise.
-std::string ReadPace(Command& command) {
-  BridgeOptions& bridge = command.bridge;
-  const std::optional<double> rate = ReadDecimal<double>(command.rate);
-  if (!rate || !(*rate > 0 && *rate <= 1000)) {
-    return "the rate must be a number of requests a second above 0, at most 1000";
-  }
-  bridge.requestsPerSecond = *rate;
-  if (command.timeoutSeconds < 1) return "the timeout must be a second or more";
-  bridge.cacheSeconds = command.cacheSeconds;
-  bridge.timeoutSeconds = command.timeoutSeconds;
-  return {};
-}
-
-// The engine and the forum of a bridge to one forum; a message saying what is wrong otherwise.
-std::string ReadForum(Command& command) {
-  BridgeOptions& bridge = command.bridge;
-  // Only the engine of any forum's pages goes by a topic page's address.
-  if (command.engine.empty() && !command.topicUrl.empty()) command.engine = "schema";
-  bridge.engine = EngineByName(command.engine);
-  if (!bridge.engine && !IsAuto(command.engine)) {
-    return "unknown engine \"" + command.engine + "\"; the engines: " + EngineNames();
-  }
-  if (!command.topicUrl.empty()) {
-    const size_t scheme = command.topicUrl.find("://");
-    const auto origin = ReadForumAddress(command.topicUrl.substr(
-        0, scheme == std::string::npos ? 0 : command.topicUrl.find('/', scheme + 3)));
-    if (!origin || command.topicUrl.find("{id}") == std::string::npos) {
-      return "the topic address must be an http or https address with {id} in it";
-    }
-    bridge.site.topicUrl = command.topicUrl;
-    if (command.forum.empty()) command.forum = *origin;
-  } else if (bridge.engine && bridge.engine->needsTopicUrl) {
-    return "the schema engine needs --topic-url";
-  }
-  if (command.forum.empty() && bridge.engine) command.forum = bridge.engine->defaultForum;
-  const auto forum = ReadForumAddress(command.forum);
-  if (!forum) return "the forum address must be an http or https address: " + command.forum;
-  bridge.site.forum = *forum;
-  if (!command.pages.empty()) {
-    const auto pages = ReadForumAddress(command.pages);
-    if (!pages) return "the pages' address must be an http or https address: " + command.pages;
-    bridge.site.pageAddress = *pages;
-  }
-  return ReadPace(command);
-}
-
-// One source of topics: a file, an engine with its forum, or the forums of the bridge's file,
-// named by --config so that a bare start is told how to use the program, not a server.
-std::string CheckSource(Command& command) {
-  const bool file = !command.options.topicsFile.empty();
-  const bool forum = !command.engine.empty() || !command.forum.empty() || !command.topicUrl.empty();
-  if (file && forum) return "give either --topics, or --engine and --forum";
-  if (forum) return ReadForum(command);
-  if (file) return {};
-  if (!command.setupFolder.empty()) return "--write-setup needs --topics, or the --forum to watch";
-  if (command.configFile.empty()) return "give --topics, --forum, or the --config of the forums";
-  return ReadPace(command);
-}
-
-bool ServesForums(const Command& command) {
-  return command.options.topicsFile.empty() && command.forum.empty() && command.engine.empty();
-}
-
-// --write-setup for a forum of the bridge's file, rather than for a bridge to that forum alone.
-bool SetsUpListedForum(const Command& command) {
-  return !command.forum.empty() && (IsAuto(command.engine) || !command.configFile.empty());
-}
-
-std::string ConfigFile(const Command& command) {
-  return command.configFile.empty() ? DefaultBridgeConfig() : command.configFile;
-}
-
-// Waits for SIGINT or SIGTERM, calling `tick` every `seconds` (never when 0).
-void WaitForStop(const sigset_t& stopSignals, int seconds, const std::function<void()>& tick) {
-  const timespec step{seconds, 0};
-  while (true) {
-    const int signal = seconds > 0 ? sigtimedwait(&stopSignals, nullptr, &step)
-                                   : sigwaitinfo(&stopSignals, nullptr);
-    if (signal == SIGINT || signal == SIGTERM) return;
-    if (signal < 0 && errno == EAGAIN) tick();
-  }
-}
-
-// Once the server listens: its address, for whoever waits.
-void Announce(const std::string& baseUrl) {
-  std::cout << "listening on " << baseUrl << std::endl;
-}
-
-// setup.dat for the server that will run on the given port; the server itself is started apart.
-int WriteSetupOnly(const Command& command) {
-  const CheckerOptions& o = command.options;
-  if (o.port == 0) {
-    std::cerr << "temoscope-checker: --write-setup needs the --port the server will use\n";
-    return 2;
-  }
-  const std::string base = BaseUrlOf(o.host, o.port);
-  if (SetsUpListedForum(command)) {
-    std::cout << SetUpForum({ConfigFile(command), command.setupFolder, command.bridge, base}, o)
-              << std::flush;
-    return 0;
-  }
-  WriteSetupFolder(command.setupFolder, base, o);
-  std::cout << "wrote " << command.setupFolder << "/setup.dat for " << base << std::endl;
-  return 0;
-}
-
-void RunSimulated(const Command& command, const sigset_t& stopSignals) {
-  CheckerServer server(command.options);
-  server.Start();
-  if (!command.demoFolder.empty()) {
-    WriteDemoFolder(command.demoFolder, server.BaseUrl(), command.options, server.Topics());
-  }
-  Announce(server.BaseUrl());
-  std::mt19937 random(std::random_device{}());
-  WaitForStop(stopSignals, command.simulateSeconds, [&] {
-    const std::string happened = server.SimulateTick(random);
-    if (command.options.log && !happened.empty())
-      std::cerr << "simulate: " << happened << std::endl;
-  });
-  server.Stop();
-}
-
-// What `--topic-id` prints: "ID (engine, engine)" a line; status 1 when no engine reads one.
-int PrintTopicId(const std::string& address) {
-  const auto readings = TopicIdsIn(address);
-  if (readings.empty()) {
-    std::cerr << "temoscope-checker: no engine reads a topic's id from " << address
-              << "; the engines: " << EngineNames() << std::endl;
-    return 1;
-  }
-  for (const TopicIdReading& reading : readings) {
-    std::string engines;
-    for (const ForumEngine* engine : reading.engines) {
-      engines += (engines.empty() ? "" : ", ") + std::string(engine->name);
-    }
-    std::cout << reading.id << " (" << engines << ")\n";
-  }
-  return 0;
-}
-
-// The engine of a bridge to one forum, found when none is named; a message otherwise.
-std::string FindEngine(Command& command) {
-  BridgeOptions& bridge = command.bridge;
-  if (bridge.engine) return {};
-  const FetchLimits limits{.timeoutSeconds = bridge.timeoutSeconds};
-  const EngineDetection found = DetectEngine(
-      bridge.site.forum, [&limits](const std::string& url) { return FetchFromEngine(url, limits); },
-      bridge.requestsPerSecond);
-  if (!found.engine) return found.problem;
-  bridge.engine = found.engine;
-  std::cout << "found " << found.engine->name << " at " << bridge.site.forum << std::endl;
-  return {};
-}
-
-void RunForums(const Command& command, const sigset_t& stopSignals) {
-  const BridgeOptions& pace = command.bridge;
-  BridgeForums forums({.configFile = ConfigFile(command),
-                       .cacheSeconds = pace.cacheSeconds,
-                       .requestsPerSecond = pace.requestsPerSecond,
-                       .timeoutSeconds = pace.timeoutSeconds,
-                       .log = command.options.log,
-                       .tell = [](const std::string& line) { std::cout << line << std::endl; }});
-  BridgeServer server(command.options,
-                      [&forums](const std::string& path) { return forums.Find(path); });
-  server.Start();
-  Announce(server.BaseUrl());
-  WaitForStop(stopSignals, 0, [] {});
-  forums.Stop();
-  server.Stop();
-}
-
-void RunBridge(const Command& command, const sigset_t& stopSignals) {
-  std::atomic<bool> stopping{false};
-  const FetchLimits limits{.timeoutSeconds = command.bridge.timeoutSeconds, .stop = &stopping};
-  BridgeServer server(
-      command.options, [limits](const std::string& url) { return FetchFromEngine(url, limits); },
-      command.bridge);
-  server.Start();
-  Announce(server.BaseUrl());
-  WaitForStop(stopSignals, 0, [] {});
-  stopping = true;
-  server.Stop();
-}
+// The first mode that takes the command runs it: a question answered, a setup.dat written, the
+// demo's checker, a bridge to one forum, a bridge to every forum of bridge.conf.
+constexpr Mode kModes[] = {
+    {[](const Command& c) { return c.info == "--help"; },
+     [](const Command&) {
+       std::cout << Usage();
+       return 0;
+     }},
+    {[](const Command& c) { return c.info == "--version"; },
+     [](const Command&) {
+       std::cout << "temoscope-checker " << kProgramVersion << "\n";
+       return 0;
+     }},
+    {[](const Command& c) { return c.info == "--engines"; },
+     [](const Command&) {
+       std::cout << EngineTable();
+       return 0;
+     }},
+    {[](const Command& c) { return !c.topicAddress.empty(); },
+     [](const Command& c) { return PrintTopicIds(c.topicAddress); }},
+    {[](const Command& c) { return WritesSetup(c) && SetsUpListedForum(c); },
+     [](const Command& c) {
+       const std::string base = BaseUrlOf(c.served.host, c.served.port);
+       std::cout << SetUpForum({ConfigFile(c), c.setupFolder, c.bridge, base}, c.served)
+                 << std::flush;
+       return 0;
+     }},
+    {WritesSetup,
+     [](const Command& c) {
+       const std::string base = BaseUrlOf(c.served.host, c.served.port);
+       WriteSetupFolder(c.setupFolder, base, c.served);
+       std::cout << "wrote " << c.setupFolder << "/setup.dat for " << base << std::endl;
+       return 0;
+     }},
+    {ServesTopicsFile,
+     [](const Command& c) {
+       RunDemoChecker({c.served, c.topicsFile}, c.simulateSeconds, c.demoFolder);
+       return 0;
+     }},
+    {ServesForums,
+     [](const Command& c) {
+       RunForums(c.served, ConfigFile(c), c.bridge);
+       return 0;
+     }},
+    {[](const Command&) { return true; },
+     [](const Command& c) {
+       RunOneForum(c.served, c.bridge);
+       return 0;
+     }},
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  auto command = ReadCommand(argc, argv);
+  const auto command = ReadCommand(argc, argv);
   if (!command) {
     std::cerr << Usage();
     return 2;
   }
-  if (command->info == "--help") {
-    std::cout << Usage();
-    return 0;
-  }
-  if (command->info == "--version") {
-    std::cout << "temoscope-checker " << kProgramVersion << "\n";
-    return 0;
-  }
-  if (command->info == "--engines") {
-    std::cout << EngineTable();
-    return 0;
-  }
-  if (!command->topicAddress.empty()) return PrintTopicId(command->topicAddress);
-  if (const std::string problem = CheckSource(*command); !problem.empty()) {
-    std::cerr << "temoscope-checker: " << problem << std::endl;
+  if (!command->problem.empty()) {
+    std::cerr << "temoscope-checker: " << command->problem << std::endl;
     return 2;
   }
+  // Before any thread starts, as libcurl's set-up must be.
   curl_global_init(CURL_GLOBAL_DEFAULT);
-  // Before the signals are blocked: until the bridge serves, an interrupt simply ends it.
-  if (!command->forum.empty() && command->setupFolder.empty()) {
-    if (const std::string problem = FindEngine(*command); !problem.empty()) {
-      std::cerr << "temoscope-checker: " << problem << std::endl;
-      return 1;
-    }
-  }
-  // Blocked before any thread starts, so only the wait below ever takes these signals.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  const Mode& mode = *std::find_if(std::begin(kModes), std::end(kModes),
+                                   [&](const Mode& m) { return m.takes(*command); });
   try {
-    if (!command->setupFolder.empty()) return WriteSetupOnly(*command);
-    if (ServesForums(*command)) {
-      RunForums(*command, stopSignals);
-    } else if (command->options.topicsFile.empty()) {
-      RunBridge(*command, stopSignals);
-    } else {
-      RunSimulated(*command, stopSignals);
-    }
+    return mode.run(*command);
   } catch (const std::exception& error) {
     std::cerr << "temoscope-checker: " << error.what() << std::endl;
     return 1;
   }
-  return 0;
 }

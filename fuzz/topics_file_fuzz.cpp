@@ -5,7 +5,7 @@
 #include <random>
 #include <string_view>
 
-#include "checker/topic_table.h"
+#include "checker/demo/topic_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TopicTable table;

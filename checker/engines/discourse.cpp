@@ -1,5 +1,5 @@
 // Discourse: the topic's JSON at /t/{id}.json; a missing or private topic is its JSON error.
-#include "checker/engines/engine_reading.h"
+#include "checker/engines/reading/engine_reading.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // errors are HTTP 200 with a `Message`: "thread_nonexistence" for a thread missing, deleted or
 // awaiting moderation, "..._nopermission" (with "//1" when signing in would help) for one the
 // guest may not read.
-#include "checker/engines/engine_reading.h"
-#include "checker/engines/html_reading.h"
+#include "checker/engines/reading/engine_reading.h"
+#include "checker/engines/reading/html_reading.h"
 
 namespace {
 

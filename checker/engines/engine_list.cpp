@@ -1,15 +1,15 @@
 #include "checker/engines/engine_list.h"
 
-// Each defined in its own file.
-extern const ForumEngine kDiscourse, kFlarum, kNodeBB, kPhpBB;
-extern const ForumEngine kVanilla, kMisago, kLemmy, kDiscuz, kHackerNews;
-extern const ForumEngine kXenforo, kInvision, kMybb, kSmf, kSchema;
+#define ENGINE(name) extern const ForumEngine name;
+#include "checker/engines/engines.def"
+#undef ENGINE
 
-// "auto" asks them in this order; schema, which reads any forum's data, comes last.
 const std::vector<const ForumEngine*>& AllEngines() {
   static const std::vector<const ForumEngine*> engines = {
-      &kDiscourse, &kFlarum,  &kNodeBB, &kPhpBB, &kXenforo, &kInvision,   &kMybb,
-      &kSmf,       &kVanilla, &kMisago, &kLemmy, &kDiscuz,  &kHackerNews, &kSchema};
+#define ENGINE(name) &name,
+#include "checker/engines/engines.def"
+#undef ENGINE
+  };
   return engines;
 }
 

@@ -1,11 +1,11 @@
 #pragma once
-// Every engine the bridge reaches, in one list: the names --engine takes, the order "auto" tries
-// them in, and the engines' table come from here.
+// Every engine the bridge reaches, as engines.def lists them: the names --engine takes, the order
+// "auto" tries them in, and the engines' table come from here.
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "checker/engines/forum_engine.h"
+#include "checker/engines/reading/forum_engine.h"
 
 const std::vector<const ForumEngine*>& AllEngines();
 // None for a name no engine has.

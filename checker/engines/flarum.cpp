@@ -1,6 +1,6 @@
 // Flarum: the discussion's JSON:API document at /api/discussions/{id}; a missing or hidden one is
 // its JSON:API error.
-#include "checker/engines/engine_reading.h"
+#include "checker/engines/reading/engine_reading.h"
 
 namespace {
 

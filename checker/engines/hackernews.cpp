@@ -3,7 +3,7 @@
 // type and `deleted`; a dead one (`dead`) is hidden from readers who have not asked to see it.
 // Stories and polls carry `descendants`, the whole tree of comments; a job takes none. A comment
 // or a poll option is no topic to watch: it has no title and no `descendants`.
-#include "checker/engines/engine_reading.h"
+#include "checker/engines/reading/engine_reading.h"
 
 namespace {
 

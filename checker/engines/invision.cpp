@@ -5,9 +5,9 @@
 // the topic's posts less the first one. A topic hidden from guests or missing is its error page
 // with code 2F173/O or 2F173/1 (404), one whose forum a guest may not see 2F173/H (403): the
 // front end's <body class="ipsApp ..."> with the error template's <section id="elError">.
-#include "checker/engines/engine_reading.h"
-#include "checker/engines/html_reading.h"
-#include "checker/engines/structured_data.h"
+#include "checker/engines/reading/engine_reading.h"
+#include "checker/engines/reading/html_reading.h"
+#include "checker/engines/reading/structured_data.h"
 
 namespace {
 
@@ -18,14 +18,20 @@ std::string TopicUrl(const ForumSite& site, uint32_t id) {
   return site.forum + "/topic/" + std::to_string(id) + "-/";
 }
 
-bool IsInvisionPage(std::string_view page) {
-  const auto classes = FirstAttribute(page, "body", "class");
+// None for a page beyond the parser's bounds.
+std::unique_ptr<HtmlDocument> Parse(const EngineReply& reply) {
+  return ParseHtml(PageText(reply));
+}
+
+bool IsInvisionPage(const HtmlDocument& page) {
+  const auto classes = FirstAttribute(page, GUMBO_TAG_BODY, "class");
   return classes && HoldsAnyCase(*classes, "ipsApp");
 }
 
 bool SaysGone(const EngineReply& reply) {
-  const std::string page = PageText(reply);
-  return IsInvisionPage(page) && FirstAttribute(page, "section", "id") == "elError";
+  const auto page = Parse(reply);
+  return page && IsInvisionPage(*page) &&
+         FirstAttribute(*page, GUMBO_TAG_SECTION, "id") == "elError";
 }
 
 std::string PageUrl(const ForumSite& site, uint32_t id, const std::string&, int64_t post) {
@@ -34,7 +40,8 @@ std::string PageUrl(const ForumSite& site, uint32_t id, const std::string&, int6
 }
 
 bool FrontPageSays(const EngineReply& front) {
-  return IsInvisionPage(PageText(front));
+  const auto page = Parse(front);
+  return page && IsInvisionPage(*page);
 }
 
 // "/topic/{id}-{slug}/", "/index.php?/topic/{id}-{slug}/", "/index.php?showtopic={id}".

@@ -2,7 +2,7 @@
 // which form a tree under the post. A missing, deleted or removed post is its JSON error:
 // "couldnt_find_post" under 400 (0.19), or "not_found" under 404 where the database's own "not
 // found" answers.
-#include "checker/engines/engine_reading.h"
+#include "checker/engines/reading/engine_reading.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // thread's `url.index` ("/t/{slug}/{id}/") carries it.
 #include <algorithm>
 
-#include "checker/engines/engine_reading.h"
+#include "checker/engines/reading/engine_reading.h"
 
 namespace {
 

@@ -7,10 +7,52 @@
 // both MyBB's error page sent with 200 (showthread.php, inc/functions.php), told apart only by
 // their text, in English as MyBB ships it (inc/languages/english/global.lang.php); a board in
 // another language gets no "gone", only an outage.
-#include "checker/engines/engine_reading.h"
-#include "checker/engines/html_reading.h"
+#include "checker/engines/reading/engine_reading.h"
+#include "checker/engines/reading/html_reading.h"
 
 namespace {
+
+struct MybbPage {
+  std::optional<std::string> titleUtf8;  // the page's <title>: a thread's subject
+  bool posts = false;                    // the thread's posts (div#posts)
+  // The text of each post's link to itself ("#12", "#1,234"), in order; links in the posts'
+  // messages (div.post_body) are the writers' own.
+  std::vector<std::string> postNumbers;
+  std::string text;  // the page's text, when it shows no posts
+};
+
+// None for a page nested or crowded too much to be a forum's page. `utf8` is the page's text.
+std::optional<MybbPage> ReadMybbPage(std::string_view utf8) {
+  const auto document = ParseHtml(utf8);
+  if (!document) return std::nullopt;
+  const GumboNode* root = document->Root();
+  MybbPage page;
+  const GumboNode* title =
+      Find(root, [](const GumboNode* node) { return node->v.element.tag == GUMBO_TAG_TITLE; });
+  if (title) AppendText(title, page.titleUtf8.emplace());
+  const GumboNode* posts = FindId(root, GUMBO_TAG_DIV, "posts");
+  page.posts = posts != nullptr;
+  if (!posts) {
+    AppendText(root, page.text);
+    return page;
+  }
+  std::vector<const GumboNode*> pending{posts};
+  while (!pending.empty()) {
+    const GumboNode* node = pending.back();
+    pending.pop_back();
+    if (node->type != GUMBO_NODE_ELEMENT || HasClass(node, GUMBO_TAG_DIV, "post_body")) continue;
+    if (node->v.element.tag == GUMBO_TAG_A &&
+        Attribute(node, "href").find("#pid") != std::string::npos) {
+      std::string text;
+      AppendText(node, text);
+      if (text.rfind('#', 0) == 0) page.postNumbers.push_back(text.substr(1));
+    }
+    for (unsigned i = node->v.element.children.length; i > 0; --i) {
+      pending.push_back(Child(node, i - 1));
+    }
+  }
+  return page;
+}
 
 constexpr int64_t kPostsPerPage = 20;
 

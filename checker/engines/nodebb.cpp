@@ -1,8 +1,8 @@
 // NodeBB: the topic's page data at /api/topic/{id}. Its own "gone" is its 404 page data, a
 // guest's "not-authorized", or (1.4) a bare "Not Found" that only its X-Powered-By tells from a
 // proxy's.
-#include "checker/engines/engine_reading.h"
-#include "checker/engines/html_reading.h"
+#include "checker/engines/reading/engine_reading.h"
+#include "checker/engines/reading/html_reading.h"
 
 namespace {
 

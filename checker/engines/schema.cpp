@@ -5,7 +5,7 @@
 // that is gone stays one until the user stops watching it.
 #include <string>
 
-#include "checker/engines/structured_data.h"
+#include "checker/engines/reading/structured_data.h"
 
 namespace {
 

@@ -9,10 +9,38 @@
 // page whose head names SMF's script address (var smf_scripturl), whatever its language.
 #include <algorithm>
 
-#include "checker/engines/engine_reading.h"
-#include "checker/engines/html_reading.h"
+#include "checker/engines/reading/engine_reading.h"
+#include "checker/engines/reading/html_reading.h"
 
 namespace {
+
+struct SmfPage {
+  std::optional<std::string> titleUtf8;  // span#top_subject
+  // Each message's span.page_number: empty for the opening post, else "#N" for reply N.
+  std::vector<std::string> messageNumbers;
+  bool loginForm = false;   // form#frmLogin: a guest turned away
+  bool fatalError = false;  // div#fatal_error: SMF's error page
+};
+
+// None for a page nested or crowded too much to be a forum's page. `utf8` is the page's text.
+std::optional<SmfPage> ReadSmfPage(std::string_view utf8) {
+  const auto document = ParseHtml(utf8);
+  if (!document) return std::nullopt;
+  const GumboNode* root = document->Root();
+  SmfPage page;
+  if (const GumboNode* title = FindId(root, GUMBO_TAG_SPAN, "top_subject")) {
+    AppendText(title, page.titleUtf8.emplace());
+  }
+  Walk(root, [&page](const GumboNode* node) {
+    if (HasClass(node, GUMBO_TAG_SPAN, "page_number")) {
+      AppendText(node, page.messageNumbers.emplace_back());
+    }
+    return true;
+  });
+  page.loginForm = FindId(root, GUMBO_TAG_FORM, "frmLogin") != nullptr;
+  page.fatalError = FindId(root, GUMBO_TAG_DIV, "fatal_error") != nullptr;
+  return page;
+}
 
 constexpr int64_t kPostsPerPage = 15;
 // Past any topic's last message.

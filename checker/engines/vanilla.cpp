@@ -2,7 +2,7 @@
 // out the opening post. A missing discussion is its JSON error ({"message", "status"}) under 404,
 // one in a category a guest may not view the same under 403, and one it knows was removed may
 // answer 410 in that shape.
-#include "checker/engines/engine_reading.h"
+#include "checker/engines/reading/engine_reading.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 // root element, <html id="XF" ... data-template="...">: a missing thread is its "error" page
 // (404), a thread a guest may not see its "error_with_login" page (403, the
 // registration-required answer).
-#include "checker/engines/engine_reading.h"
-#include "checker/engines/html_reading.h"
-#include "checker/engines/structured_data.h"
+#include "checker/engines/reading/engine_reading.h"
+#include "checker/engines/reading/html_reading.h"
+#include "checker/engines/reading/structured_data.h"
 
 namespace {
 
@@ -22,14 +22,20 @@ std::string ThreadUrl(const ForumSite& site, uint32_t id) {
   return site.forum + "/threads/" + std::to_string(id) + "/";
 }
 
-bool IsXenforoPage(std::string_view page) {
-  return FirstAttribute(page, "html", "id") == "XF";
+// None for a page beyond the parser's bounds.
+std::unique_ptr<HtmlDocument> Parse(const EngineReply& reply) {
+  return ParseHtml(PageText(reply));
+}
+
+bool IsXenforoPage(const HtmlDocument& page) {
+  return FirstAttribute(page, GUMBO_TAG_HTML, "id") == "XF";
 }
 
 bool SaysGone(const EngineReply& reply) {
-  const std::string page = PageText(reply);
-  const auto shown = FirstAttribute(page, "html", "data-template");
-  return IsXenforoPage(page) && (shown == "error" || shown == "error_with_login");
+  const auto page = Parse(reply);
+  if (!page) return false;
+  const auto shown = FirstAttribute(*page, GUMBO_TAG_HTML, "data-template");
+  return IsXenforoPage(*page) && (shown == "error" || shown == "error_with_login");
 }
 
 std::string PageUrl(const ForumSite& site, uint32_t id, const std::string&, int64_t post) {
@@ -38,7 +44,8 @@ std::string PageUrl(const ForumSite& site, uint32_t id, const std::string&, int6
 }
 
 bool FrontPageSays(const EngineReply& front) {
-  return IsXenforoPage(PageText(front));
+  const auto page = Parse(front);
+  return page && IsXenforoPage(*page);
 }
 
 // "/threads/{slug}.{id}/", "/threads/{id}/", "/index.php?threads/{slug}.{id}/".

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/Main.h"
-#include "checker/checker_server.h"
+#include "checker/demo/checker_server.h"
 #include "support/memory_password_store.h"
 #include "support/temp_dir.h"
 

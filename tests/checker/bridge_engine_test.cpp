@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "checker/engine_fetch.h"
+#include "checker/bridge/engine_fetch.h"
 #include "checker/fake_engine.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // One bridge for many forums: bridge.conf read line by line, each forum under its own path with
 // its own topics, and a changed file taken up while the bridge runs.
-#include "checker/bridge_forums.h"
+#include "checker/bridge/bridge_forums.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "checker/bridge_config.h"
+#include "checker/bridge/bridge_config.h"
 #include "checker/fake_engine.h"
 #include "support/temp_dir.h"
 
@@ -134,7 +134,7 @@ class BridgeForumsTest : public testing::Test {
                                                                },
                                                            .lookEvery = 20ms});
     server = std::make_unique<BridgeServer>(
-        CheckerOptions{}, [this](const std::string& path) { return forums->Find(path); });
+        ServedChecker{}, [this](const std::string& path) { return forums->Find(path); });
     server->Start();
     client = std::make_unique<httplib::Client>(server->BaseUrl());
   }

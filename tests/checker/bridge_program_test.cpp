@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "checker/bridge_config.h"
+#include "checker/bridge/bridge_config.h"
 #include "checker/fake_engine.h"
 #include "listener/child_process.h"
 #include "records/setup_file.h"

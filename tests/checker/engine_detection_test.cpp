@@ -2,7 +2,7 @@
 // NAME-front.headers when it names itself in a header) or, when its front page says nothing,
 // from its answer at its probe path (NAME-probe.json or NAME-probe.html); every engine in the
 // list is covered by its fixtures alone.
-#include "checker/engine_detection.h"
+#include "checker/bridge/engine_detection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Answers kept and refreshed in the background, pacing, Retry-After and redirects, against an
 // engine stand-in the test answers for by hand.
-#include "checker/engine_topics.h"
+#include "checker/bridge/engine_topics.h"
 
 #include <gtest/gtest.h>
 

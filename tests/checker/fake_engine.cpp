@@ -7,7 +7,7 @@
 
 #include <chrono>
 
-#include "checker/engine_fetch.h"
+#include "checker/bridge/engine_fetch.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -109,7 +109,7 @@ TestBridge::TestBridge(const ForumEngine* engine, const std::string& forum,
 
 TestBridge::TestBridge(const ForumEngine* engine, ForumSite site)
     : server(
-          CheckerOptions{},
+          ServedChecker{},
           [](const std::string& url) { return FetchFromEngine(url, FetchLimits{1}); },
           BridgeOptions{engine, std::move(site), 0, 1000, 1}),
       client(StartedAt(server)) {}

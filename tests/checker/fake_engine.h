@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "checker/bridge_server.h"
+#include "checker/bridge/bridge_server.h"
 #include "checker/engines/engine_list.h"
 #include "listener/local_servers.h"
 

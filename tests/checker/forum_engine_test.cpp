@@ -1,10 +1,10 @@
 // Forum addresses and engine answers, read without a server.
 #include <gtest/gtest.h>
 
+#include "checker/bridge/forum_address.h"
 #include "checker/engines/engine_list.h"
-#include "checker/engines/html_reading.h"
+#include "checker/engines/reading/html_reading.h"
 #include "checker/fake_engine.h"
-#include "checker/forum_address.h"
 #include "text/cp1251.h"
 
 namespace {
@@ -167,14 +167,15 @@ TEST(ReadTopicReply, SmallReadings) {
 }
 
 TEST(ReadPhpbbPage, ReadsTheCountBeforeThePageLinks) {
-  const auto page = ReadPhpbbPage(R"(<html><body id="phpbb">
+  const TopicState page =
+      ReadTopicReply(*EngineByName("phpbb"), Reply(200, R"(<html><body id="phpbb">
     <h2 class="topic-title"><a href="./viewtopic.php?t=9">Long &amp; busy</a></h2>
     <div class="action-bar bar-top"><div class="pagination">
       45 posts
       <ul><li class="active"><span>1</span></li><li><a href="./viewtopic.php?t=9&amp;start=10">2</a></li></ul>
-    </div></div></body></html>)");
-  ASSERT_TRUE(page && page->titleUtf8);
-  EXPECT_EQ(*page->titleUtf8, "Long & busy");
+    </div></div></body></html>)"));
+  ASSERT_EQ(page.kind, TopicKind::kFound) << page.problem;
+  EXPECT_EQ(page.facts.titleUtf8, "Long & busy");
   EXPECT_EQ(ReadTopicReply(*EngineByName("phpbb"),
                            Reply(200, TopicPage("Long", "45 posts <ul><li>2</li></ul>")))
                 .facts.replies,

@@ -1,5 +1,5 @@
 // What the structured-data reader takes from a page's schema.org data, and what it leaves.
-#include "checker/engines/structured_data.h"
+#include "checker/engines/reading/structured_data.h"
 
 #include <gtest/gtest.h>
 

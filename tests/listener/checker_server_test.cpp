@@ -1,4 +1,4 @@
-#include "checker/checker_server.h"
+#include "checker/demo/checker_server.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <mutex>
 #include <random>
 
-#include "records/posts_file.h"
-#include "checker/demo_folder.h"
+#include "checker/demo/demo_folder.h"
 #include "listener/checker_request.h"
 #include "listener/http_client.h"
+#include "records/posts_file.h"
 #include "records/setup_file.h"
 #include "support/memory_password_store.h"
 #include "support/temp_dir.h"

@@ -11,7 +11,7 @@
 
 #include "app/post_list_model.h"
 #include "app/post_row_text.h"
-#include "checker/checker_server.h"
+#include "checker/demo/checker_server.h"
 #include "listener/Listener_thread_unit.h"
 #include "listener/local_servers.h"
 #include "records/posts_file.h"

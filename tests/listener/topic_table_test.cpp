@@ -1,4 +1,4 @@
-#include "checker/topic_table.h"
+#include "checker/demo/topic_table.h"
 
 #include <gtest/gtest.h>
 
