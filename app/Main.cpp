@@ -78,7 +78,7 @@ bool TmainWnd::FormCreate() {
   connect(&hints.Stack(), &CHintManager::Viewed, this, [this](PostSerial serial) {
     if (Running()) commands->PostViewed(serial);
   });
-  saves = std::make_unique<FileSaves>(filesLock, posts->Posts(), *notes,
+  saves = std::make_unique<FileSaves>(posts->Posts(), *notes,
                                       [this] { return commands->SaveSettingsAgain(); });
   connect(posts.get(), &PostListModel::SaveWanted, saves.get(), &FileSaves::SavePosts);
   connect(posts.get(), &PostListModel::NewsChanged, this, &TmainWnd::UpdateTrayIcon);

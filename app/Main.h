@@ -3,7 +3,6 @@
 // model, the settings, the listener, the commands, the popups' queue, the saves and the exit path.
 #include <QMainWindow>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "app/exit_path.h"
@@ -70,10 +69,9 @@ class TmainWnd final : public QMainWindow {
   CountdownField* countdown = nullptr;  // a child of the window
   SSetupData Setup{};
   // What the files' functions take to read the records: here only the main thread reads them.
-  std::mutex filesLock;
   PasswordStore& passwords;
   // The listener asks with the settings as they stand: each change is handed over.
-  SetupAccess setupAccess{Setup, filesLock, passwords, [this] {
+  SetupAccess setupAccess{Setup, passwords, [this] {
                             if (Listener) Listener->SetSettings(Setup);
                           }};
   std::unique_ptr<PostListModel> posts;

@@ -5,9 +5,9 @@
 #include "desktop/desktop_calls.h"
 #include "records/posts_file.h"
 
-FileSaves::FileSaves(std::mutex& lock, const PostList& posts, StatusNotes& notes,
+FileSaves::FileSaves(const PostList& posts, StatusNotes& notes,
                      std::function<bool()> saveSettingsAgain)
-    : lock(lock), posts(posts), notes(notes), saveSettingsAgain(std::move(saveSettingsAgain)) {
+    : posts(posts), notes(notes), saveSettingsAgain(std::move(saveSettingsAgain)) {
   retry.setSingleShot(true);
   retry.setInterval(60 * 1000);
   connect(&retry, &QTimer::timeout, this, &FileSaves::SavePosts);
@@ -19,7 +19,7 @@ FileSaves::~FileSaves() = default;
 
 void FileSaves::SavePosts() {
   if (!writer) return;
-  writer->Request(PostsSnapshot(lock, posts, writer->SpareBuffer()));
+  writer->Request(PostsSnapshot(posts, writer->SpareBuffer()));
 }
 
 void FileSaves::WaitForSaves() {
@@ -72,7 +72,7 @@ bool FileSaves::SaveAtExit(const std::function<bool()>& mayAsk) {
 }
 
 bool FileSaves::SaveLast() {
-  const bool postsSaved = ::SavePosts(lock, posts) != kPostsCannotOpen;
+  const bool postsSaved = ::SavePosts(posts) != kPostsCannotOpen;
   const bool settingsSaved = saveSettingsAgain();
   return postsSaved && settingsSaved;
 }

@@ -8,7 +8,6 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 #include "app/status_notes.h"
 #include "records/posts_writer.h"
@@ -18,9 +17,8 @@ class FileSaves final : public QObject {
  public:
   // `saveSettingsAgain` writes setup.dat again if its last save failed; true when the file
   // holds the values.
-  // `posts` outlive the saves; `lock` is the one their files' functions take.
-  FileSaves(std::mutex& lock, const PostList& posts, StatusNotes& notes,
-            std::function<bool()> saveSettingsAgain);
+  // `posts` outlive the saves.
+  FileSaves(const PostList& posts, StatusNotes& notes, std::function<bool()> saveSettingsAgain);
   ~FileSaves() override;
 
   // Only the copy of the records is made here; the writer's thread writes it.
@@ -42,7 +40,6 @@ class FileSaves final : public QObject {
   void Written();
   void ShowResult(const PostsWriteResult& result);
 
-  std::mutex& lock;
   const PostList& posts;
   StatusNotes& notes;
   const std::function<bool()> saveSettingsAgain;

@@ -45,16 +45,13 @@ struct Pass {
   bool saved = false;
 };
 
-Pass ChangeAndSave(std::mutex& postsLock, PostList& posts, PostsWriter& writer) {
+Pass ChangeAndSave(PostList& posts, PostsWriter& writer) {
   Pass pass;
   const uint64_t writesBefore = writer.Writes();
   for (int change = 0; change < kChanges; ++change) {
-    {
-      std::lock_guard lock(postsLock);
-      ++posts[static_cast<size_t>(change) * kPosts / kChanges]->info.replies;
-    }
+    ++posts[static_cast<size_t>(change) * kPosts / kChanges]->info.replies;
     const Clock::time_point start = Clock::now();
-    writer.Request(PostsSnapshot(postsLock, posts, writer.SpareBuffer()));
+    writer.Request(PostsSnapshot(posts, writer.SpareBuffer()));
     pass.blocked.push_back(Milliseconds(Clock::now() - start));
   }
   const auto result = writer.Flush();
@@ -76,13 +73,12 @@ int main() {
     std::perror("save_bench: temporary folder");
     return 1;
   }
-  std::mutex postsLock;
   PostList posts = ManyPosts();
   Pass first, second;
   {
     PostsWriter writer([] {});
-    first = ChangeAndSave(postsLock, posts, writer);
-    second = ChangeAndSave(postsLock, posts, writer);
+    first = ChangeAndSave(posts, writer);
+    second = ChangeAndSave(posts, writer);
   }
   std::filesystem::remove_all(folder);
   if (!first.saved || !second.saved) {

@@ -2,7 +2,6 @@
 // requests and the topic addresses from it, must be safe for any bytes.
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 
 #include "fuzz_folder.h"
 #include "listener/checker_request.h"
@@ -13,9 +12,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PutInFuzzFolder("setup.dat", data, size);
   SSetupData setup{};
-  std::mutex lock;
   MemoryPasswordStore passwords;
-  if (!LoadSetupFile({setup, lock, passwords})) return 0;
+  if (!LoadSetupFile({setup, passwords})) return 0;
   SPostInfo post{};
   post.postId = 4294967295u;
   StoreField(post.session, "77");

@@ -39,9 +39,8 @@ int LoadPosts(PostList& posts) {
   return result;
 }
 
-std::string PostsSnapshot(std::mutex& postsLock, const PostList& posts, std::string buffer) {
+std::string PostsSnapshot(const PostList& posts, std::string buffer) {
   buffer.clear();
-  std::lock_guard lock(postsLock);
   buffer.reserve(posts.size() * sizeof(SPostInfo));
   for (const auto& post : posts) {
     if (!post) continue;
@@ -59,6 +58,6 @@ int WritePostsFile(std::string_view snapshot, std::string* error) {
   return WriteFileAtomically(path, snapshot, error) ? kPostsDone : kPostsCannotOpen;
 }
 
-int SavePosts(std::mutex& postsLock, const PostList& posts, std::string* error) {
-  return WritePostsFile(PostsSnapshot(postsLock, posts), error);
+int SavePosts(const PostList& posts, std::string* error) {
+  return WritePostsFile(PostsSnapshot(posts), error);
 }

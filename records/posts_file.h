@@ -1,6 +1,5 @@
 #pragma once
 // posts.dat: nothing but the 540-byte records, back to back, in the order of the list.
-#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -18,10 +17,10 @@ enum PostsFileResult {
 // cannot be read is kept as posts.dat.bad.
 int LoadPosts(PostList& posts);
 
-// The bytes posts.dat would hold, taken under the lock: a copy of the records, nothing more, so
-// that the file can be written while others go on with the list. They go into `buffer`, whose
+// The bytes posts.dat would hold: a copy of the records, nothing more, so that the file can be
+// written on another thread while the list goes on changing. They go into `buffer`, whose
 // memory is reused: memory the process has not touched yet costs more than the copy.
-std::string PostsSnapshot(std::mutex& postsLock, const PostList& posts, std::string buffer = {});
+std::string PostsSnapshot(const PostList& posts, std::string buffer = {});
 
 // Replaces posts.dat in the current directory with `snapshot`, atomically. An empty snapshot
 // empties an existing posts.dat (0 bytes read back as an empty list), so the removal of the last
@@ -30,4 +29,4 @@ std::string PostsSnapshot(std::mutex& postsLock, const PostList& posts, std::str
 int WritePostsFile(std::string_view snapshot, std::string* error = nullptr);
 
 // Writes every post to posts.dat: the snapshot and its writing at once.
-int SavePosts(std::mutex& postsLock, const PostList& posts, std::string* error = nullptr);
+int SavePosts(const PostList& posts, std::string* error = nullptr);

@@ -28,20 +28,17 @@ void AskStore(const SetupAccess& access) {
   if (state.changed || state.reading) return;
   state.unknown = true;
   state.reading = true;
-  access.passwords.Read([weak = std::weak_ptr(access.password), setup = &access.setup,
-                         lock = &access.lock, changed = access.changed, asked = state.generation](
-                            StoredPassword outcome, const std::string& password) {
-    const auto state = weak.lock();
-    if (!state) return;
-    state->reading = false;
-    if (outcome == StoredPassword::kUnreachable || state->generation != asked) return;
-    state->unknown = false;
-    {
-      std::lock_guard guard(*lock);
-      StoreField(setup->proxyPassword, password);
-    }
-    if (changed) changed();
-  });
+  access.passwords.Read(
+      [weak = std::weak_ptr(access.password), setup = &access.setup, changed = access.changed,
+       asked = state.generation](StoredPassword outcome, const std::string& password) {
+        const auto state = weak.lock();
+        if (!state) return;
+        state->reading = false;
+        if (outcome == StoredPassword::kUnreachable || state->generation != asked) return;
+        state->unknown = false;
+        StoreField(setup->proxyPassword, password);
+        if (changed) changed();
+      });
 }
 
 void OfferToStore(const SetupAccess& access, const std::string& password) {
@@ -68,13 +65,10 @@ bool LoadSetupFile(const SetupAccess& access, StoreQuestion question) {
   SSetupData record{};
   if (!ReadRecord(InCurrentDirectory("setup.dat"), record)) return false;
   const bool passwordInFile = record.proxyPassword[0] != '\0';
-  {
-    std::lock_guard lock(access.lock);
-    if (!passwordInFile) {
-      std::memcpy(record.proxyPassword, access.setup.proxyPassword, sizeof record.proxyPassword);
-    }
-    access.setup = record;
+  if (!passwordInFile) {
+    std::memcpy(record.proxyPassword, access.setup.proxyPassword, sizeof record.proxyPassword);
   }
+  access.setup = record;
   if (access.changed) access.changed();
   if (passwordInFile) {
     MarkPasswordChanged(*access.password);
@@ -87,11 +81,7 @@ bool LoadSetupFile(const SetupAccess& access, StoreQuestion question) {
 }
 
 bool SaveSetupFile(const SetupAccess& access, std::string* error) {
-  SSetupData record;
-  {
-    std::lock_guard lock(access.lock);
-    record = access.setup;
-  }
+  SSetupData record = access.setup;
   const std::string password = FieldText(record.proxyPassword);
   std::memset(record.proxyPassword, 0, sizeof record.proxyPassword);
   const bool saved = WriteFileAtomically(

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "records/password_store.h"
@@ -28,12 +27,12 @@ struct PasswordState {
   std::function<void(const std::string& error)> onStoreFailed;
 };
 
-// Everything the settings file operations touch: the record, its lock, and the password store.
+// Everything the settings file operations touch: the record and the password store, both on one
+// thread; whoever else needs the settings is handed a copy when `changed` tells.
 // Copies share the password state; store answers that come after the last copy is gone are
 // dropped, so none of them reaches a record that no longer exists.
 struct SetupAccess {
   SSetupData& setup;
-  std::mutex& lock;
   PasswordStore& passwords;
   // Told whenever the record has changed: read from the file, filled in by the store, edited.
   std::function<void()> changed = nullptr;

@@ -257,7 +257,6 @@ bool TSetupWnd::Save() {
 }
 
 void TSetupWnd::SetupToTable() {
-  std::lock_guard lock(access.lock);
   ShowRecord(access.setup);
   ui->ValueListEditor1->item(kAutoAddRow, kValueColumn)->setText(QStringLiteral("Нет"));
 }
@@ -286,7 +285,6 @@ void TSetupWnd::ShowRecord(const SSetupData& record) {
 
 void TSetupWnd::TableToSetup() {
   const QTableWidget& table = *ui->ValueListEditor1;
-  std::lock_guard lock(access.lock);
   for (int row = 0; row < table.rowCount(); ++row) {
     const SettingsRow& setting = kRows[row];
     const QTableWidgetItem& value = *table.item(row, kValueColumn);

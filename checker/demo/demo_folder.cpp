@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 
 #include "checker/protocol/server_setup.h"
@@ -51,10 +50,9 @@ void WriteDemoFolder(const std::string& folder, const std::string& baseUrl,
   PointAtChecker(setup, baseUrl, options);
   setup.interval = kDemoInterval;
   const PostList posts = DemoPosts(topics);
-  std::mutex lock;
   InFolder inFolder(folder);
-  SaveSetupHere(setup, lock);
-  if (!posts.empty() && SavePosts(lock, posts) != kPostsDone) {
+  SaveSetupHere(setup);
+  if (!posts.empty() && SavePosts(posts) != kPostsDone) {
     throw std::runtime_error("cannot write posts.dat in " + folder);
   }
 }

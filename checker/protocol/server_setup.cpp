@@ -39,9 +39,9 @@ void PointAtChecker(SSetupData& setup, const std::string& baseUrl, const ServedC
   StoreField(setup.sessionVar, checker.sessionVar);
 }
 
-void SaveSetupHere(SSetupData& setup, std::mutex& lock) {
+void SaveSetupHere(SSetupData& setup) {
   NoPasswords passwords;
-  if (!SaveSetupFile({setup, lock, passwords})) {
+  if (!SaveSetupFile({setup, passwords})) {
     throw std::runtime_error("cannot write setup.dat in " +
                              std::filesystem::current_path().string());
   }
@@ -51,9 +51,8 @@ void WriteSetupFolder(const std::string& folder, const std::string& baseUrl,
                       const ServedChecker& checker) {
   InFolder inFolder(folder);
   SSetupData setup{};
-  std::mutex lock;
   NoPasswords passwords;
-  if (!LoadSetupFile({setup, lock, passwords})) ApplySetupDefaults(setup);
+  if (!LoadSetupFile({setup, passwords})) ApplySetupDefaults(setup);
   PointAtChecker(setup, baseUrl, checker);
-  SaveSetupHere(setup, lock);
+  SaveSetupHere(setup);
 }

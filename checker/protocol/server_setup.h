@@ -2,7 +2,6 @@
 // A program folder set up to ask a checker: setup.dat pointing at it, written by the program's
 // own record code.
 #include <filesystem>
-#include <mutex>
 #include <string>
 
 #include "checker/protocol/served_checker.h"
@@ -25,7 +24,7 @@ class InFolder final {
 void PointAtChecker(SSetupData& setup, const std::string& baseUrl, const ServedChecker& checker);
 
 // Saves setup.dat in the current directory; throws std::runtime_error when it cannot.
-void SaveSetupHere(SSetupData& setup, std::mutex& lock);
+void SaveSetupHere(SSetupData& setup);
 
 // Creates `folder` if needed and writes setup.dat there pointing at the checker at `baseUrl`.
 // Every other setting of a setup.dat already there is kept: they are the user's. Throws

@@ -71,13 +71,12 @@ void MainWindowTest::WriteTopics(const std::string& text) {
 
 void MainWindowTest::WriteSetup(int32_t interval, const std::function<void(SSetupData&)>& change) {
   SSetupData setup{};
-  std::mutex lock;
   ApplySetupDefaults(setup);
   StoreField(setup.checkerUrl, checker->BaseUrl() + "/forums/post_test.php");
   StoreField(setup.forumUrl, kForumUrl);
   setup.interval = interval;
   if (change) change(setup);
-  ASSERT_TRUE(SaveSetupFile({setup, lock, passwords}));
+  ASSERT_TRUE(SaveSetupFile({setup, passwords}));
 }
 
 void MainWindowTest::WritePosts(const std::vector<SPostInfo>& records) {

@@ -45,7 +45,6 @@ class BridgeProgramTest : public testing::Test {
   }
   std::string Errors() const { return ReadBytes(folder.File("stderr.txt")); }
   TempDir folder;
-  std::mutex lock;
   MemoryPasswordStore store;
 };
 
@@ -61,7 +60,7 @@ TEST_F(BridgeProgramTest, WritesASetupAndEndsKeepingTheUsersSettings) {
   old.interval = 77;
   std::filesystem::create_directory(folder.File("user"));
   std::filesystem::current_path(folder.File("user"));
-  ASSERT_TRUE(SaveSetupFile({old, lock, store}));
+  ASSERT_TRUE(SaveSetupFile({old, store}));
   std::filesystem::current_path(folder.path());
 
   for (const std::string host : {"127.0.0.1", "::1"}) {
@@ -75,7 +74,7 @@ TEST_F(BridgeProgramTest, WritesASetupAndEndsKeepingTheUsersSettings) {
 
     std::filesystem::current_path(folder.File("user"));
     SSetupData setup{};
-    ASSERT_TRUE(LoadSetupFile({setup, lock, store}));
+    ASSERT_TRUE(LoadSetupFile({setup, store}));
     std::filesystem::current_path(folder.path());
     const std::string base = host == "::1" ? "http://[::1]:8631" : "http://127.0.0.1:8631";
     EXPECT_EQ(FieldText(setup.checkerUrl), base + "/forums/post_test.php");
@@ -305,7 +304,7 @@ TEST_F(BridgeProgramTest, WriteSetupAddsTheForumOnceAndPointsAtItsPath) {
   EXPECT_EQ(ReadBytes(config), forum.Forum() + " flarum\n");
   std::filesystem::current_path(folder.File("app"));
   SSetupData setup{};
-  ASSERT_TRUE(LoadSetupFile({setup, lock, store}));
+  ASSERT_TRUE(LoadSetupFile({setup, store}));
   std::filesystem::current_path(folder.path());
   const std::string base = "http://127.0.0.1:8631/127.0.0.1:" + forum.Forum().substr(17);
   EXPECT_EQ(FieldText(setup.checkerUrl), base + "/forums/post_test.php");

@@ -23,16 +23,14 @@
 namespace {
 
 bool SaveOnePost() {
-  std::mutex lock;
-  return SavePosts(lock, FilledPosts(1, 'p')) == kPostsDone;
+  return SavePosts(FilledPosts(1, 'p')) == kPostsDone;
 }
 
 bool SaveDefaultSettings() {
   SSetupData setup;
-  std::mutex lock;
   MemoryPasswordStore store;
   ApplySetupDefaults(setup);
-  return SaveSetupFile({setup, lock, store});
+  return SaveSetupFile({setup, store});
 }
 
 // A data file and the call that saves it.
@@ -164,25 +162,23 @@ INSTANTIATE_TEST_SUITE_P(DataFiles, AtomicSave,
 
 TEST(AtomicSaveError, SaysWhichStepFailedAndWhy) {
   TempDir dir;
-  std::mutex lock;
   std::string error;
   {
     FileSizeLimit fullDisk(100);
-    EXPECT_EQ(SavePosts(lock, FilledPosts(1, 'p'), &error), kPostsCannotOpen);
+    EXPECT_EQ(SavePosts(FilledPosts(1, 'p'), &error), kPostsCannotOpen);
   }
   EXPECT_NE(error.find("write " + dir.File("posts.dat.")), std::string::npos) << error;
   EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
 
   std::filesystem::create_directory(dir.File("posts.dat"));
-  EXPECT_EQ(SavePosts(lock, FilledPosts(1, 'p'), &error), kPostsCannotOpen);
+  EXPECT_EQ(SavePosts(FilledPosts(1, 'p'), &error), kPostsCannotOpen);
   EXPECT_EQ(error, dir.File("posts.dat") + ": not a regular file");
 }
 
 TEST(AtomicSaveError, ASaveThatWorksLeavesTheErrorAlone) {
   TempDir dir;
-  std::mutex lock;
   std::string error = "untouched";
-  EXPECT_EQ(SavePosts(lock, FilledPosts(1, 'p'), &error), kPostsDone);
+  EXPECT_EQ(SavePosts(FilledPosts(1, 'p'), &error), kPostsDone);
   EXPECT_EQ(error, "untouched");
 }
 
@@ -193,17 +189,15 @@ TEST(AtomicSaveConcurrency, TwoSaversNeverLeaveATornFileForAReader) {
   const PostList lists[] = {FilledPosts(3, 'a'), FilledPosts(5, 'b')};
   std::string whole[2];
   for (int i = 0; i < 2; ++i) {
-    std::mutex lock;
-    ASSERT_EQ(SavePosts(lock, lists[i]), kPostsDone);
+    ASSERT_EQ(SavePosts(lists[i]), kPostsDone);
     whole[i] = ReadBytes(dir.File("posts.dat"));
   }
 
   std::atomic<int> saversLeft = 2;
   std::atomic<int> failedSaves = 0;
   auto saver = [&](const PostList& posts) {
-    std::mutex lock;
     for (int i = 0; i < 200; ++i) {
-      if (SavePosts(lock, posts) != kPostsDone) ++failedSaves;
+      if (SavePosts(posts) != kPostsDone) ++failedSaves;
     }
     --saversLeft;
   };
@@ -282,9 +276,8 @@ TEST(AtomicSaveConcurrency, AStartCleaningUpNeverBreaksASaveUnderWay) {
   std::atomic<bool> saving = true;
   int failedSaves = 0;
   std::thread saver([&] {
-    std::mutex lock;
     for (int i = 0; i < 100; ++i) {
-      if (SavePosts(lock, posts) != kPostsDone) ++failedSaves;
+      if (SavePosts(posts) != kPostsDone) ++failedSaves;
     }
     saving = false;
   });

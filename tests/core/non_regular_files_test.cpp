@@ -58,9 +58,8 @@ TEST_P(NonRegularDataFile, IsAPostsFileThatCannotBeOpened) {
 
 TEST_P(NonRegularDataFile, IsASettingsFileThatCannotBeRead) {
   SSetupData setup{};
-  std::mutex lock;
   MemoryPasswordStore store;
-  EXPECT_FALSE(LoadSetupFile({setup, lock, store}));
+  EXPECT_FALSE(LoadSetupFile({setup, store}));
   EXPECT_EQ(+setup.interval, 0);
   ExpectUntouched();
 }
@@ -69,16 +68,15 @@ TEST_P(NonRegularDataFile, IsASettingsFileThatCannotBeRead) {
 class NonRegularDataFileSaved : public NonRegularDataFile {};
 
 TEST_P(NonRegularDataFileSaved, IsNeverReplaced) {
-  std::mutex lock;
   PostList posts;
   posts.push_back(std::make_unique<WatchedPost>());
   std::string error;
-  EXPECT_EQ(SavePosts(lock, posts, &error), kPostsCannotOpen);
+  EXPECT_EQ(SavePosts(posts, &error), kPostsCannotOpen);
   EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
 
   SSetupData setup{};
   MemoryPasswordStore store;
-  EXPECT_FALSE(LoadSettingsAtStartup({setup, lock, store})) << "the defaults cannot be written";
+  EXPECT_FALSE(LoadSettingsAtStartup({setup, store})) << "the defaults cannot be written";
   ExpectUntouched();
 }
 

@@ -66,8 +66,7 @@ TEST(PostsFile, SavedRecordsMatchTheFixtureBytesButTheRowSlot) {
   PostList posts;
   ASSERT_EQ(LoadPosts(posts), kPostsDone);
   std::filesystem::remove(dir.File("posts.dat"));
-  std::mutex lock;
-  ASSERT_EQ(SavePosts(lock, posts), kPostsDone);
+  ASSERT_EQ(SavePosts(posts), kPostsDone);
   EXPECT_EQ(ReadBytes(dir.File("posts.dat")), expected);
   EXPECT_EQ(FolderListing(dir.path()), std::set<std::string>{"posts.dat"});
 }
@@ -78,8 +77,7 @@ TEST(PostsFile, SavesInAddingOrder) {
   posts.push_back(Post(30, 1));
   posts.push_back(Post(10, -1));
   posts.push_back(Post(20, 3));
-  std::mutex lock;
-  ASSERT_EQ(SavePosts(lock, posts), kPostsDone);
+  ASSERT_EQ(SavePosts(posts), kPostsDone);
   PostList loaded;
   ASSERT_EQ(LoadPosts(loaded), kPostsDone);
   ASSERT_EQ(loaded.size(), 3u);
@@ -158,9 +156,8 @@ class EmptyListSave : public testing::TestWithParam<EmptyListCase> {};
 TEST_P(EmptyListSave, EmptiesAnExistingFileAndCreatesNone) {
   TempDir dir;
   GetParam().before(dir);
-  std::mutex lock;
   PostList posts;
-  EXPECT_EQ(SavePosts(lock, posts), GetParam().result);
+  EXPECT_EQ(SavePosts(posts), GetParam().result);
   if (GetParam().after) {
     EXPECT_EQ(ReadBytes(dir.File("posts.dat")), GetParam().after);
     PostList loaded;
@@ -198,9 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PostsFile, AnEmptyListLeavesAFolderInThePlaceOfTheFileAlone) {
   TempDir dir;
   std::filesystem::create_directory(dir.File("posts.dat"));
-  std::mutex lock;
   PostList posts;
-  EXPECT_EQ(SavePosts(lock, posts), kPostsNothing);
+  EXPECT_EQ(SavePosts(posts), kPostsNothing);
   EXPECT_TRUE(std::filesystem::is_directory(dir.File("posts.dat")));
 }
 
@@ -212,11 +208,10 @@ TEST(PostsFile, AFailedSaveLeavesTheOldFileWhole) {
   WriteBytes(dir.File("posts.dat"), old);
   PostList posts;
   posts.push_back(Post(1, 1));
-  std::mutex lock;
 
   {
     FileSizeLimit fullDisk(100);
-    EXPECT_EQ(SavePosts(lock, posts), kPostsCannotOpen);
+    EXPECT_EQ(SavePosts(posts), kPostsCannotOpen);
   }
   EXPECT_EQ(ReadBytes(dir.File("posts.dat")), old);
   EXPECT_EQ(FolderListing(dir.path()), std::set<std::string>{"posts.dat"})
@@ -224,7 +219,7 @@ TEST(PostsFile, AFailedSaveLeavesTheOldFileWhole) {
 
   std::filesystem::remove(dir.File("posts.dat"));
   std::filesystem::create_directories(dir.File("posts.dat/inside"));
-  EXPECT_EQ(SavePosts(lock, posts), kPostsCannotOpen);
+  EXPECT_EQ(SavePosts(posts), kPostsCannotOpen);
   EXPECT_EQ(FolderListing(dir.path()), std::set<std::string>{"posts.dat"})
       << "the temporary file is cleaned up";
 }

@@ -20,8 +20,7 @@ using std::chrono::milliseconds;
 
 // The snapshot of `count` records whose titles are filled with `fill`, made in `buffer`.
 std::string Snapshot(size_t count, char fill, std::string buffer = {}) {
-  std::mutex lock;
-  return PostsSnapshot(lock, FilledPosts(count, fill), std::move(buffer));
+  return PostsSnapshot(FilledPosts(count, fill), std::move(buffer));
 }
 
 // The real write, held at its start until released; it keeps every snapshot it was given, and

@@ -15,9 +15,8 @@ const std::string kSample = TEMOSCOPE_FIXTURES "/setup-sample.dat";
 
 struct SetupFixture : testing::Test {
   SSetupData setup{};
-  std::mutex lock;
   MemoryPasswordStore store;
-  SetupAccess access{setup, lock, store};
+  SetupAccess access{setup, store};
   TempDir dir;
 };
 
@@ -125,14 +124,13 @@ class SetupFileSize : public testing::TestWithParam<size_t> {};
 
 TEST_P(SetupFileSize, AWrongSizeIsKeptAsBadAndReplacedByDefaults) {
   SSetupData setup{};
-  std::mutex lock;
   MemoryPasswordStore store;
   TempDir dir;
   const std::string bytes(GetParam(), '\x5A');
   WriteBytes(dir.File("setup.dat"), bytes);
-  EXPECT_FALSE(LoadSetupFile({setup, lock, store}));
+  EXPECT_FALSE(LoadSetupFile({setup, store}));
   EXPECT_EQ(+setup.interval, 0) << "a failed read leaves the record unchanged";
-  ASSERT_TRUE(LoadSettingsAtStartup({setup, lock, store}));
+  ASSERT_TRUE(LoadSettingsAtStartup({setup, store}));
   EXPECT_EQ(+setup.interval, 300);
   EXPECT_EQ(ReadBytes(dir.File("setup.dat")).size(), 2442u);
   EXPECT_EQ(ReadBytes(dir.File("setup.dat.bad")), bytes);
@@ -230,8 +228,7 @@ TEST_F(StoredPasswordFixture, AnAnswerAfterTheAccessIsGoneReachesNothing) {
   store.slow = true;
   {
     SSetupData gone{};
-    std::mutex goneLock;
-    ASSERT_TRUE(LoadSetupFile({gone, goneLock, store}));
+    ASSERT_TRUE(LoadSetupFile({gone, store}));
   }
   store.AnswerWaiting();  // AddressSanitizer watches
   EXPECT_EQ(FieldText(setup.proxyPassword), "");
@@ -273,7 +270,7 @@ TEST_P(StoreAtStart, IsAskedOnlyWhenALoginNeedsThePassword) {
   MemoryPasswordStore passwords;
   passwords.stored = "kept";
   passwords.slow = true;
-  const SetupAccess startAccess{started, lock, passwords};
+  const SetupAccess startAccess{started, passwords};
   ASSERT_TRUE(LoadSettingsAtStartup(startAccess));
   EXPECT_EQ(passwords.waiting.size(), GetParam().askedAtStart ? 1u : 0u);
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "records/posts_file.h"
 #include "listener/checker_request.h"
 #include "listener/child_process.h"
 #include "listener/http_client.h"
 #include "listener/local_servers.h"
+#include "records/posts_file.h"
 #include "records/setup_file.h"
 #include "support/memory_password_store.h"
 #include "support/temp_dir.h"
@@ -41,9 +41,8 @@ TEST_F(CheckerProgramTest, ServesWritesTheDemoAndStopsOnSigterm) {
   // The demo folder is complete once the address is printed, and its settings reach the server.
   std::filesystem::current_path(folder.File("demo"));
   SSetupData setup{};
-  std::mutex lock;
   MemoryPasswordStore store;
-  ASSERT_TRUE(LoadSetupFile({setup, lock, store}));
+  ASSERT_TRUE(LoadSetupFile({setup, store}));
   PostList posts;
   ASSERT_EQ(LoadPosts(posts), kPostsDone);
   std::filesystem::current_path(folder.path());

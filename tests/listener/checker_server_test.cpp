@@ -185,9 +185,8 @@ TEST_F(CheckerServerTest, DemoFolderPointsAtTheServerAndWatchesItsTopics) {
 
   std::filesystem::current_path(demo);
   SSetupData loaded{};
-  std::mutex lock;
   MemoryPasswordStore store;
-  ASSERT_TRUE(LoadSetupFile({loaded, lock, store}));
+  ASSERT_TRUE(LoadSetupFile({loaded, store}));
   EXPECT_EQ(FieldText(loaded.checkerUrl), server->BaseUrl() + "/forums/post_test.php");
   EXPECT_EQ(FieldText(loaded.forumUrl), server->BaseUrl() + "/forums/index.php");
   EXPECT_EQ(FieldText(loaded.repliesKey), "how_many");

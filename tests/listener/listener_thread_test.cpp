@@ -50,8 +50,7 @@ class RecordingHost final {
     QObject::connect(&model, &PostListModel::NewsChanged, [this] { ++trayUpdates; });
     QObject::connect(&model, &PostListModel::SaveWanted, [this] {
       ++saves;
-      std::mutex lock;
-      ::SavePosts(lock, model.Posts());
+      ::SavePosts(model.Posts());
     });
     QObject::connect(&model, &PostListModel::HintWanted,
                      [this](const std::string& url, const std::string& text,

@@ -94,9 +94,8 @@ void WriteEntry(const QString& key, const QString& password) {
 struct KeyringFixture : testing::Test {
   TempDir dir;
   SSetupData setup{};
-  std::mutex lock;
   KeychainStore store;
-  SetupAccess access{setup, lock, store};
+  SetupAccess access{setup, store};
 };
 
 using WorkingKeyring = KeyringFixture;
@@ -122,7 +121,7 @@ TEST_F(WorkingKeyring, SettingsKeepThePasswordThereAndNotInTheFile) {
   // The file's empty field takes the password from the keyring, once it answers.
   SSetupData loaded{};
   KeychainStore another;
-  SetupAccess anotherAccess{loaded, lock, another};
+  SetupAccess anotherAccess{loaded, another};
   ASSERT_TRUE(LoadSetupFile(anotherAccess));
   EXPECT_EQ(FieldText(loaded.checkerUrl), kDefaultCheckerUrl);
   EXPECT_TRUE(
@@ -136,7 +135,7 @@ TEST_F(WorkingKeyring, APasswordLeftInTheFileWinsAndMovesToTheKeyringOnTheNextSa
   WriteBytes(dir.File("setup.dat"),
              std::string_view(reinterpret_cast<const char*>(&setup), sizeof setup));
   SSetupData loaded{};
-  SetupAccess loadedAccess{loaded, lock, store};
+  SetupAccess loadedAccess{loaded, store};
   ASSERT_TRUE(LoadSetupFile(loadedAccess));
   EXPECT_EQ(FieldText(loaded.proxyPassword), "from-file");
   ASSERT_TRUE(SaveSetupFile(loadedAccess));
@@ -220,7 +219,7 @@ TEST_F(NoKeyring, SettingsStillLoadAndSave) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return !failures.empty(); }, kAnswerWait));
   EXPECT_EQ(FieldText(setup.proxyPassword), kPassword);  // kept for this run
   SSetupData loaded{};
-  ASSERT_TRUE(LoadSetupFile({loaded, lock, store}));
+  ASSERT_TRUE(LoadSetupFile({loaded, store}));
   EXPECT_EQ(FieldText(loaded.proxyPassword), "");
   EXPECT_EQ(+loaded.interval, kDefaultInterval);
 }
@@ -252,8 +251,7 @@ using LockedKeyring = HomeFolder;
 TEST_F(LockedKeyring, AnEntryItCannotOpenIsNotAbsentAndSavingLeavesIt) {
   EXPECT_EQ(ReadNow(store).outcome, StoredPassword::kUnreachable);
   SSetupData setup{};
-  std::mutex lock;
-  SetupAccess access{setup, lock, store};
+  SetupAccess access{setup, store};
   ApplySetupDefaults(setup);
   WriteBytes("setup.dat", std::string_view(reinterpret_cast<const char*>(&setup), sizeof setup));
   ASSERT_TRUE(LoadSetupFile(access));

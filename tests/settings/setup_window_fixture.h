@@ -10,17 +10,16 @@
 #include <mutex>
 
 #include "dialogs/user_input.h"
-#include "settings/Setup_unit.h"
 #include "records/setup_file.h"
+#include "settings/Setup_unit.h"
 #include "support/memory_password_store.h"
 #include "support/temp_dir.h"
 
 struct SetupWindowBase : testing::Test {
   TempDir dir;
   SSetupData setup{};
-  std::mutex lock;
   MemoryPasswordStore store;
-  SetupAccess access{setup, lock, store};
+  SetupAccess access{setup, store};
   // As at start-up without setup.dat: the defaults, written at once.
   bool started = LoadSettingsAtStartup(access);
   TSetupWnd wnd{access};

@@ -110,9 +110,8 @@ TEST(AddDialogTexts, EveryTextFitsAtTheDesignedSize) {
 TEST(SettingsWindowTexts, EveryTextFitsAtTheDesignedSize) {
   TempDir dir;
   SSetupData setup{};
-  std::mutex lock;
   MemoryPasswordStore store;
-  SetupAccess access{setup, lock, store};
+  SetupAccess access{setup, store};
   ASSERT_TRUE(LoadSettingsAtStartup(access));
   TSetupWnd window(access);
   window.show();
