@@ -1,0 +1,124 @@
+// The checker's HTTP service among hostile neighbours: web pages the user visits, and local
+// programs sending what no HTTP client sends. Both servers run on it: the demo and the bridge.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <ctime>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "checker/checker_server.h"
+#include "checker/fake_engine.h"
+#include "checker/raw_client.h"
+#include "listener/local_servers.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The most a request line or a header block may take, line ends included.
+constexpr size_t kHeadLimit = 8192;
+
+class HostileRequestsTest : public testing::Test {
+ protected:
+  HostileRequestsTest() {
+    engine.Set("/t/1.json", Status(200, R"({"title":"Mine","posts_count":3})"));
+    WriteBytes(topics, "1001\t17\tDemo topic\n");
+    CheckerOptions options;
+    options.topicsFile = topics;
+    demo = std::make_unique<CheckerServer>(options);
+    demo->Start();
+  }
+
+  FakeEngine engine;
+  TestBridge bridge{EngineByName("discourse"), engine.Forum()};
+  TempDir folder;
+  const std::string topics = folder.File("topics.txt");
+  std::unique_ptr<CheckerServer> demo;
+  const std::string count = "/forums/post_test.php?post_id=1001&how_many";
+  const std::string host = "Host: 127.0.0.1\r\n";
+};
+
+double ProcessCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Answered as soon as the limit is passed, while the client has not even ended the line: the
+// server reads no more of it than the limit and one read.
+TEST_F(HostileRequestsTest, AnOversizedHeadIsRefusedBeforeItEnds) {
+  const struct {
+    std::string start;
+    int status;
+  } cases[] = {
+      {"GET /" + std::string(2 * kHeadLimit, 'a'), 414},
+      {"GET " + count + " HTTP/1.1\r\n" + host + "X-Long: " + std::string(2 * kHeadLimit, 'a'),
+       431},
+      {"GET " + count + " HTTP/1.1\r\n" + host + std::string(kHeadLimit / 8, 'a') + ":\r\n" +
+           std::string(kHeadLimit / 8, 'b') + ":\r\n" + std::string(kHeadLimit, 'c'),
+       431},
+  };
+  for (const auto& c : cases) {
+    for (const int port : {demo->Port(), bridge.server.Port()}) {
+      const int sock = Connect(port);
+      SendAll(sock, c.start);
+      const RawAnswer answer = AnswerWithin(sock, 2s);
+      EXPECT_EQ(StatusOf(answer.bytes), c.status) << c.status << "\n" << answer.bytes;
+      EXPECT_TRUE(answer.closed);
+      close(sock);
+    }
+  }
+}
+
+// The limits are the library's own for the request line, and the same for the header block.
+TEST_F(HostileRequestsTest, HeadsUpToTheLimitAreServed) {
+  const std::string lineStart = "GET " + count + "&x=";
+  const std::string lineEnd = " HTTP/1.1\r\n";
+  const auto withLine = [&](size_t size) {
+    const std::string padded =
+        lineStart + std::string(size - lineStart.size() - lineEnd.size(), 'a');
+    return padded + lineEnd + host + "Connection: close\r\n\r\n";
+  };
+  const std::string headersStart = host + "Connection: close\r\nX-Pad: ";
+  const std::string headersEnd = "\r\n\r\n";
+  const auto withHeaders = [&](size_t size) {
+    const std::string padded =
+        headersStart + std::string(size - headersStart.size() - headersEnd.size(), 'a');
+    return "GET " + count + " HTTP/1.1\r\n" + padded + headersEnd;
+  };
+  const struct {
+    std::string request;
+    int status;
+  } cases[] = {
+      {withLine(kHeadLimit), 200},
+      {withLine(kHeadLimit + 1), 414},
+      {withHeaders(kHeadLimit), 200},
+      {withHeaders(kHeadLimit + 1), 431},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(StatusFor(demo->Port(), c.request), c.status) << c.request.size();
+  }
+}
+
+// A megabyte of request line once cost the server seconds of CPU, a few microseconds a byte.
+TEST_F(HostileRequestsTest, AMegabyteLineCostsTheServerLittle) {
+  const int sock = Connect(demo->Port());
+  const double before = ProcessCpuSeconds();
+  auto sending = std::async(std::launch::async, [sock] {
+    SendAll(sock, "GET /" + std::string(1 << 20, 'a') + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  });
+  const RawAnswer answer = AnswerWithin(sock, 20s);
+  sending.get();
+  const double spent = ProcessCpuSeconds() - before;
+  close(sock);
+  EXPECT_EQ(StatusOf(answer.bytes), 414) << answer.bytes;
+  EXPECT_LT(spent, 0.5);
+}
+
+}  // namespace
