@@ -35,6 +35,11 @@ class HostileRequestsTest : public testing::Test {
     demo->Start();
   }
 
+  // A count request of the demo checker with the given request line's target and headers.
+  std::string DemoRequest(const std::string& target, const std::string& headers) const {
+    return "GET " + target + " HTTP/1.1\r\n" + headers + "Connection: close\r\n\r\n";
+  }
+
   FakeEngine engine;
   TestBridge bridge{EngineByName("discourse"), engine.Forum()};
   TempDir folder;
@@ -48,6 +53,71 @@ double ProcessCpuSeconds() {
   timespec now{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// A page's plain cross-site GETs for topics nobody watches: each refused before the bridge asks
+// the forum, so the user's own topic keeps its turn.
+TEST_F(HostileRequestsTest, CrossSiteRequestsAreRefusedBeforeTheForumIsAsked) {
+  std::vector<std::future<httplib::Result>> pages;
+  for (int id = 101; id <= 106; ++id) {
+    engine.Set("/t/" + std::to_string(id) + ".json",
+               Status(200, R"({"title":"P","posts_count":1})"));
+    pages.push_back(std::async(std::launch::async, [this, id] {
+      httplib::Client page(bridge.server.BaseUrl());
+      return page.Get(
+          "/forums/post_test.php?post_id=" + std::to_string(id) + "&how_many",
+          httplib::Headers{{"Origin", "http://evil.example"}, {"Sec-Fetch-Site", "cross-site"}});
+    }));
+  }
+  const auto mine = bridge.Count(1);
+  for (size_t i = 0; i < pages.size(); ++i) {
+    const auto result = pages[i].get();
+    ASSERT_TRUE(result) << httplib::to_string(result.error());
+    EXPECT_EQ(result->status, 403);
+    EXPECT_EQ(engine.Hits("/t/" + std::to_string(101 + i) + ".json"), 0) << 101 + i;
+  }
+  ASSERT_TRUE(mine);
+  EXPECT_EQ(mine->status, 200);
+  EXPECT_EQ(mine->body, "2");
+}
+
+// The program sends neither header; a click it hands to the browser comes with
+// Sec-Fetch-Site: none and must still reach the forum's page.
+TEST_F(HostileRequestsTest, OnlyTheProgramAndTheUsersOwnClicksAreServed) {
+  const struct {
+    httplib::Headers headers;
+    bool served;
+  } cases[] = {
+      {{}, true},
+      {{{"Sec-Fetch-Site", "none"}}, true},
+      {{{"Sec-Fetch-Site", "same-origin"}}, true},
+      {{{"Sec-Fetch-Site", "cross-site"}}, false},
+      {{{"Sec-Fetch-Site", "same-site"}}, false},
+      {{{"Sec-Fetch-Site", "CROSS-SITE"}}, false},
+      {{{"Origin", "http://evil.example"}}, false},
+      {{{"Origin", "null"}}, false},
+      {{{"Origin", "http://evil.example"}, {"Sec-Fetch-Site", "none"}}, false},
+      {{{"Sec-Fetch-Site", "none"}, {"Sec-Fetch-Site", "cross-site"}}, false},
+  };
+  httplib::Client demoClient(demo->BaseUrl());
+  const struct {
+    httplib::Client& client;
+    std::string question;
+    std::string click;
+    int clicked;
+  } servers[] = {
+      {demoClient, count, "/forums/index.php?t=1001", 200},
+      {bridge.client, "/forums/post_test.php?post_id=1&how_many", "/forums/index.php?t=1", 302},
+  };
+  for (const auto& server : servers) {
+    for (const auto& c : cases) {
+      const auto question = server.client.Get(server.question, c.headers);
+      const auto click = server.client.Get(server.click, c.headers);
+      ASSERT_TRUE(question && click) << server.question;
+      EXPECT_EQ(question->status, c.served ? 200 : 403) << server.question << " " << c.served;
+      EXPECT_EQ(click->status, c.served ? server.clicked : 403) << server.click << " " << c.served;
+    }
+  }
 }
 
 // Answered as soon as the limit is passed, while the client has not even ended the line: the
@@ -119,6 +189,41 @@ TEST_F(HostileRequestsTest, AMegabyteLineCostsTheServerLittle) {
   close(sock);
   EXPECT_EQ(StatusOf(answer.bytes), 414) << answer.bytes;
   EXPECT_LT(spent, 0.5);
+}
+
+// Host names the loopback or the address given, once, and nothing else.
+TEST_F(HostileRequestsTest, HostIsReadStrictly) {
+  const std::string port = std::to_string(demo->Port());
+  const struct {
+    std::string headers;
+    int status;
+  } cases[] = {
+      {"Host: 127.0.0.1:" + port + "\r\n", 200},
+      {"Host: localhost\r\n", 200},
+      {"Host: LocalHost:" + port + "\r\n", 200},
+      {"Host: [::1]:" + port + "\r\n", 200},
+      {"Host: 127.0.0.2\r\n", 200},
+      {"Host: evil.example:" + port + "\r\n", 403},
+      {"Host: 127.0.0.1.evil.example\r\n", 403},
+      {"Host: 127.0.0.1:" + port + "@evil.example\r\n", 400},
+      {"Host: user@localhost\r\n", 400},
+      {"Host: 127.0.0.1:" + port + "\r\nHost: evil.example\r\n", 400},
+      {"Host: localhost\r\nHost: localhost\r\n", 400},
+      {"Host: 127.0.0.1 evil.example\r\n", 400},
+      {"Host: 127.0.0.1:\r\n", 400},
+      {"Host: 127.0.0.1:8x\r\n", 400},
+      {"Host: 127.0.0.1:1:2\r\n", 400},
+      {"Host: [::1\r\n", 400},
+      {"Host: [::1]x\r\n", 400},
+      {"Host: [evil.example]\r\n", 400},
+      {"Host: evil_example\r\n", 400},
+      {"", 400},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(StatusFor(demo->Port(), DemoRequest(count, c.headers)), c.status) << c.headers;
+  }
+  // HTTP/1.0 may leave Host out.
+  EXPECT_EQ(StatusFor(demo->Port(), "GET " + count + " HTTP/1.0\r\n\r\n"), 200);
 }
 
 }  // namespace
