@@ -32,6 +32,9 @@ std::string ReadPace(Command& command) {
 // The engine and the forum of a bridge to one forum; a message saying what is wrong otherwise.
 std::string ReadForum(Command& command) {
   BridgeOptions& bridge = command.bridge;
+  for (const std::string* address : {&command.forum, &command.pages, &command.topicUrl}) {
+    if (NamesAUser(*address)) return std::string(kAskedAnonymously);
+  }
   // Only the engine of any forum's pages goes by a topic page's address.
   if (command.engine.empty() && !command.topicUrl.empty()) command.engine = "schema";
   bridge.engine = EngineByName(command.engine);

@@ -42,6 +42,7 @@ void ForEachLine(std::string_view text, Visit visit) {
 
 // The forum of one line; a problem when it does not read.
 std::string ReadLine(const std::vector<Token>& tokens, ForumLine& forum) {
+  if (NamesAUser(tokens[0].text)) return std::string(kAskedAnonymously);
   const auto address = ReadForumAddress(tokens[0].text);
   if (!address) return "not an http or https forum address: " + std::string(tokens[0].text);
   forum.site.forum = *address;
@@ -50,6 +51,7 @@ std::string ReadLine(const std::vector<Token>& tokens, ForumLine& forum) {
     const std::string_view word = tokens[i].text;
     if (word.rfind(kTopicUrl, 0) == 0) {
       forum.site.topicUrl = word.substr(kTopicUrl.size());
+      if (NamesAUser(forum.site.topicUrl)) return std::string(kAskedAnonymously);
     } else if (i == 1 && word.find('=') == std::string_view::npos) {
       forum.engine = EngineByName(word);
       if (!forum.engine && word != "auto") {

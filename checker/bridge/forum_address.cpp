@@ -42,9 +42,16 @@ std::optional<Origin> OriginOf(std::string_view address) {
 
 }  // namespace
 
+bool NamesAUser(std::string_view address) {
+  const size_t scheme = address.find("://");
+  if (scheme == std::string_view::npos) return false;
+  const std::string_view rest = address.substr(scheme + 3);
+  return rest.substr(0, rest.find_first_of("/?#")).find('@') != std::string_view::npos;
+}
+
 std::optional<std::string> ReadForumAddress(std::string_view address) {
   const auto scheme = address.find("://");
-  if (scheme == std::string_view::npos) return std::nullopt;
+  if (scheme == std::string_view::npos || NamesAUser(address)) return std::nullopt;
   const std::string name = AsciiLowered(address.substr(0, scheme));
   const std::string_view rest = address.substr(scheme + 3);
   if ((name != "http" && name != "https") || rest.empty() || rest.front() == '/') {

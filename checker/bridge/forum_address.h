@@ -5,7 +5,16 @@
 #include <string>
 #include <string_view>
 
-// A forum address the bridge accepts: http or https, without a trailing "/". None otherwise.
+// Why an address with a user name in it is refused, wherever it is given: the bridge asks as a
+// guest, and a password in a forum's address would go wherever that address goes.
+inline constexpr std::string_view kAskedAnonymously =
+    "a forum is asked anonymously: remove the user name from the address";
+
+// Whether an address names a user (with a password or not) in front of its host.
+bool NamesAUser(std::string_view address);
+
+// A forum address the bridge accepts: http or https, naming no user, without a trailing "/".
+// None otherwise.
 std::optional<std::string> ReadForumAddress(std::string_view address);
 
 // Whether `address` is on the forum's own scheme, host and port, or its https on the same host:

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -30,12 +31,34 @@ std::string ExactRoute(const std::string& path) {
   return pattern;
 }
 
-// The host of a Host header: "[::1]:80" gives "::1", "localhost:80" "localhost".
-std::string HostName(std::string_view header) {
-  if (!header.empty() && header.front() == '[') {
-    return AsciiLowered(header.substr(1, header.find(']') - 1));
+// ":" and a port's digits.
+bool IsPort(std::string_view text) {
+  return text.size() >= 2 && text.size() <= 6 && text.front() == ':' &&
+         std::all_of(text.begin() + 1, text.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+// The host a Host header names, lowered and without its port ("[::1]:80" gives "::1"); none
+// for anything but one name or address with an optional port, such as "127.0.0.1:80@evil".
+std::optional<std::string> HostName(std::string_view header) {
+  std::string_view host;
+  std::string_view port;
+  if (header.starts_with('[')) {
+    const size_t close = header.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    host = header.substr(1, close - 1);
+    port = header.substr(close + 1);
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, std::string(host).c_str(), &v6) != 1) return std::nullopt;
+  } else {
+    host = header.substr(0, header.find(':'));
+    port = header.substr(host.size());
+    const bool name = std::all_of(host.begin(), host.end(), [](unsigned char c) {
+      return std::isalnum(c) || c == '.' || c == '-';
+    });
+    if (host.empty() || !name) return std::nullopt;
   }
-  return AsciiLowered(header.substr(0, header.find(':')));
+  if (!port.empty() && !IsPort(port)) return std::nullopt;
+  return AsciiLowered(host);
 }
 
 bool IsLoopback(const std::string& host) {
@@ -50,6 +73,41 @@ bool IsAnyAddress(const std::string& host) {
   return host == "0.0.0.0" || host == "::";
 }
 
+enum class HostCheck { kServed, kForeign, kMalformed };
+
+// A web page the user visits may reach a local address under a name of its own (DNS
+// rebinding); a Host header that names anything but this machine's loopback, or the address
+// the user chose, is such a page. One the server could read otherwise than a proxy or a
+// browser did, doubled or with more than a host and port in it, is no request of the program.
+HostCheck CheckHost(const httplib::Request& request, const std::string& ownHost) {
+  const size_t headers = request.get_header_value_count("Host");
+  if (headers == 0) {
+    return request.version == "HTTP/1.0" ? HostCheck::kServed : HostCheck::kMalformed;
+  }
+  const auto host = HostName(request.get_header_value("Host"));
+  if (headers > 1 || !host) return HostCheck::kMalformed;
+  const bool own = IsLoopback(*host) || *host == AsciiLowered(ownHost) || IsAnyAddress(ownHost);
+  return own ? HostCheck::kServed : HostCheck::kForeign;
+}
+
+// A request a web page made the browser send: the program sends neither header, and a browser
+// marks the clicks the program hands it, typed addresses and bookmarks "none".
+bool FromAWebPage(const httplib::Request& request) {
+  if (request.has_header("Origin")) return true;
+  for (size_t i = 0; i < request.get_header_value_count("Sec-Fetch-Site"); ++i) {
+    const std::string site = AsciiLowered(request.get_header_value("Sec-Fetch-Site", i));
+    if (site != "none" && site != "same-origin") return true;
+  }
+  return false;
+}
+
+httplib::Server::HandlerResponse Refused(httplib::Response& response, int status,
+                                         const std::string& why) {
+  response.status = status;
+  response.set_content(why, "text/plain");
+  return httplib::Server::HandlerResponse::Handled;
+}
+
 }  // namespace
 
 HttpService::HttpService(std::string host, int port, std::function<void(const std::string&)> log)
@@ -59,12 +117,19 @@ HttpService::HttpService(std::string host, int port, std::function<void(const st
   server_->set_pre_routing_handler(
       [this](const httplib::Request& request, httplib::Response& response) {
         ++requests_;
-        if (ServesHost(request.get_header_value("Host"))) {
-          return httplib::Server::HandlerResponse::Unhandled;
+        // Refused before any route, so none of them queues a thing for such a request.
+        switch (CheckHost(request, host_)) {
+          case HostCheck::kMalformed:
+            return Refused(response, 400, "name one host, and optionally its port\n");
+          case HostCheck::kForeign:
+            return Refused(response, 403, "this service answers only to its own address\n");
+          case HostCheck::kServed:
+            break;
         }
-        response.status = 403;
-        response.set_content("this service answers only to its own address\n", "text/plain");
-        return httplib::Server::HandlerResponse::Handled;
+        if (FromAWebPage(request)) {
+          return Refused(response, 403, "this service answers the program, not web pages\n");
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
       });
   if (log) {
     server_->set_logger(
@@ -84,14 +149,6 @@ void HttpService::Get(const std::string& path, HttpHandler handler) {
 
 void HttpService::GetUnder(const std::string& path, HttpHandler handler) {
   server_->Get("(.*)" + ExactRoute(path), std::move(handler));
-}
-
-// A web page the user visits may reach a local address under a name of its own (DNS
-// rebinding); a Host header that names anything but this machine's loopback, or the address
-// the user chose, is such a page.
-bool HttpService::ServesHost(const std::string& header) const {
-  const std::string host = HostName(header);
-  return header.empty() || IsLoopback(host) || host == AsciiLowered(host_) || IsAnyAddress(host_);
 }
 
 void HttpService::Start() {

@@ -43,8 +43,6 @@ class HttpService final {
   uint64_t RequestCount() const { return requests_; }
 
  private:
-  bool ServesHost(const std::string& header) const;
-
   std::string host_;
   int wantedPort_;
   std::unique_ptr<GuardedServer> server_;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "checker/bridge/bridge_config.h"
+#include "checker/checker_program.h"
 #include "checker/fake_engine.h"
 #include "listener/child_process.h"
 #include "records/setup_file.h"
@@ -37,14 +38,8 @@ bool ExitedWith(const std::optional<int>& status, int code) {
   return status && WIFEXITED(*status) && WEXITSTATUS(*status) == code;
 }
 
-class BridgeProgramTest : public testing::Test {
+class BridgeProgramTest : public CheckerProgramTest {
  protected:
-  ChildProcess Run(std::vector<std::string> args) {
-    args.insert(args.begin(), TEMOSCOPE_CHECKER);
-    return ChildProcess(args, folder.File("stderr.txt"));
-  }
-  std::string Errors() const { return ReadBytes(folder.File("stderr.txt")); }
-  TempDir folder;
   MemoryPasswordStore store;
 };
 

@@ -12,33 +12,12 @@
 #include <vector>
 
 #include "checker/fake_engine.h"
+#include "checker/raw_client.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-int Connect(int port) {
-  const int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  EXPECT_EQ(connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  return sock;
-}
-
-// Whether the server closed the connection within `wait`, after whatever it sent first.
-bool ClosedWithin(int sock, std::chrono::milliseconds wait) {
-  const auto until = Clock::now() + wait;
-  while (true) {
-    pollfd fd{sock, POLLIN, 0};
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
-    if (poll(&fd, 1, static_cast<int>(std::max<int64_t>(left.count(), 0))) <= 0) return false;
-    char bytes[512];
-    if (recv(sock, bytes, sizeof bytes, 0) <= 0) return true;
-  }
-}
 
 class BridgeServiceTest : public testing::Test {
  protected:
