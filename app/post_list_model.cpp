@@ -75,7 +75,9 @@ bool PostListModel::AnyUnviewed() const {
 std::vector<CheckedTopic> PostListModel::Topics() const {
   std::vector<CheckedTopic> topics;
   topics.reserve(posts.size());
-  for (const auto& post : posts) topics.push_back({post->serial, post->info.postId});
+  for (const auto& post : posts) {
+    topics.push_back({post->serial, post->info.postId, post->info.replies});
+  }
   return topics;
 }
 

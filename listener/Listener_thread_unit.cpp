@@ -105,9 +105,19 @@ void CListenerThread::CheckPost(const CheckedTopic& topic) {
     return;
   }
   if (outage.Answered(NowAsDayCount())) TellOutage();
-  OnMainThread([this, serial = topic.serial, count = ReadCountAnswer(body)] {
-    emit Answered(serial, count);
-  });
+  const int32_t count = ReadCountAnswer(body);
+  if (count == topic.replies) return;
+  Reported(topic.serial, count);
+  OnMainThread([this, serial = topic.serial, count] { emit Answered(serial, count); });
+}
+
+// Every report leaves the record holding the count it carries, whatever change it makes; one that
+// finds no record (removed meanwhile) needs no count.
+void CListenerThread::Reported(PostSerial serial, int32_t count) {
+  std::lock_guard lock(PostsLock);
+  for (CheckedTopic& topic : topics) {
+    if (topic.serial == serial) topic.replies = count;
+  }
 }
 
 void CListenerThread::TellOutage() {

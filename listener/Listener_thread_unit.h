@@ -17,10 +17,11 @@
 #include "records/setup_data.h"
 #include "records/watched_posts.h"
 
-// What a pass asks about a watched post.
+// What a pass asks about a watched post, and the count its record holds.
 struct CheckedTopic {
   PostSerial serial;
   uint32_t postId;
+  int32_t replies;
 };
 
 class CListenerThread final : public QThread {
@@ -52,7 +53,9 @@ class CListenerThread final : public QThread {
 
  signals:
   // Emitted on the main thread by the reports, in the order the listener sent them.
-  // The checker's count for the post with this serial (-1: the topic is gone).
+  // The checker's count for the post with this serial (-1: the topic is gone), when it differs
+  // from the count the record held: an unchanged count changes nothing, and a quiet pass leaves
+  // the main thread asleep.
   void Answered(PostSerial serial, int32_t count);
   void PassEnded();
   // When the next pass is due: told once a pass ends, again after each wake-up in between, and
@@ -68,6 +71,8 @@ class CListenerThread final : public QThread {
   void Execute();
   void Pass();
   void CheckPost(const CheckedTopic& topic);
+  // The record will hold `count` once the report is carried out: what the next pass compares with.
+  void Reported(PostSerial serial, int32_t count);
   SSetupData Settings();
   void TellOutage();
   // Sleeps once until the next pass is due, and again after each wake-up that leaves it ahead.

@@ -245,6 +245,22 @@ TEST_F(ListenerTest, AnEqualCountChangesNothingNotEvenTheFile) {
   EXPECT_EQ(+host.Posts()[0]->info.lastRequest, 1.0);
 }
 
+// A pass whose answers are the counts the records hold hands the main thread nothing but its end:
+// a program in the tray does not wake once a topic.
+TEST_F(ListenerTest, UnchangedCountsAreNotReported) {
+  WriteTopics("123\t12\tТема\n124\t7\tТема\n");
+  AddPost(123, 12);
+  AddPost(124, 5);
+  Start();
+  int answers = 0;
+  QObject::connect(listener.get(), &CListenerThread::Answered, [&] { ++answers; });
+  ASSERT_TRUE(WaitForPasses(3));
+  Stop();
+  EXPECT_GE(checker->RequestCount(), 6u) << "every topic asked in every pass";
+  EXPECT_EQ(answers, 1) << "only 124's rise, and only once: the next passes know its new count";
+  EXPECT_EQ(+host.Posts()[1]->info.replies, 7);
+}
+
 TEST_F(ListenerTest, AFailedRequestChangesNothing) {
   StoreField(host.setup.checkerUrl, checker->BaseUrl() + "/no/such/script.php");
   AddPost(123, 1);
