@@ -75,8 +75,9 @@ TopicState Read(const EngineReply& reply) {
   if (!page->titleUtf8 || !page->posts) return Failed("page without a thread");
   std::optional<int64_t> last;
   for (const std::string& number : page->postNumbers) {
-    const auto post = FirstNumber(number);
-    if (post && (!last || *post > *last)) last = post;
+    const auto post = WholeCount(number);
+    if (!post) return Failed("post without a readable number");
+    if (!last || *post > *last) last = post;
   }
   return FoundPosts(*page->titleUtf8, last);
 }

@@ -65,8 +65,12 @@ TopicState Read(const EngineReply& reply) {
   // A last page whose messages carry no number holds the opening post alone.
   int64_t replies = 0;
   for (const std::string& number : page->messageNumbers) {
-    if (number.find('#') == std::string::npos) continue;
-    const auto reply = FirstNumber(number);
+    if (IsBlankText(number)) continue;
+    const size_t mark = number.find('#');
+    const auto reply =
+        mark == std::string::npos || !IsBlankText(std::string_view(number).substr(0, mark))
+            ? std::nullopt
+            : WholeCount(std::string_view(number).substr(mark + 1));
     if (!reply) return Failed("message without a readable number");
     replies = std::max(replies, *reply);
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -286,6 +287,78 @@ TEST(PageEngines, KnowTheirFrontPagesAndTopicAddresses) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(EngineByName(c.engine)->topicIdIn(c.address), c.id) << c.engine << " " << c.address;
+  }
+}
+
+// A post number with a sign, an exponent or anything else on it is no number, and a last post
+// without one leaves the count unknown: an outage, never a topic that lost its replies.
+TEST(PageEngines, APostNumberThatDoesNotReadIsNoAnswer) {
+  const struct {
+    std::string engine;
+    std::string target;  // topic 1's page
+    std::string fixture;
+    std::map<std::string, std::string> marks;  // filled in the fixture
+    std::string answer;
+  } cases[] = {
+      {"smf",
+       "/index.php?topic=1.999999999",
+       "smf-topic.html",
+       {{"@SMF_NUMBER@", "#7"}},
+       "200:T|200:7"},
+      {"smf",
+       "/index.php?topic=1.999999999",
+       "smf-topic.html",
+       {{"@SMF_NUMBER@", "#-5"}},
+       "502|502"},
+      {"smf",
+       "/index.php?topic=1.999999999",
+       "smf-topic.html",
+       {{"@SMF_NUMBER@", "#1e3"}},
+       "502|502"},
+      {"smf",
+       "/index.php?topic=1.999999999",
+       "smf-topic.html",
+       {{"@SMF_NUMBER@", "#-1"}},
+       "502|502"},
+      {"smf",
+       "/index.php?topic=1.999999999",
+       "smf-topic.html",
+       {{"@SMF_NUMBER@", "Reply #4"}},
+       "502|502"},
+      {"mybb",
+       "/showthread.php?tid=1&page=last",
+       "mybb-thread.html",
+       {{"@PREVIOUS@", "1,233"}, {"@POSTS@", "1,234"}},
+       "200:T|200:1233"},
+      {"mybb",
+       "/showthread.php?tid=1&page=last",
+       "mybb-thread.html",
+       {{"@PREVIOUS@", "1"}, {"@POSTS@", "-1"}},
+       "502|502"},
+      {"mybb",
+       "/showthread.php?tid=1&page=last",
+       "mybb-thread.html",
+       {{"@PREVIOUS@", "1"}, {"@POSTS@", "2e1"}},
+       "502|502"},
+      {"mybb",
+       "/showthread.php?tid=1&page=last",
+       "mybb-thread.html",
+       {{"@PREVIOUS@", "1"}, {"@POSTS@", "new"}},
+       "502|502"},
+      {"phpbb", "/viewtopic.php?t=1", "phpbb-1.html", {{"5 posts", "-5 posts"}}, "502|502"},
+      {"phpbb", "/viewtopic.php?t=1", "phpbb-1.html", {{"5 posts", "5e2 posts"}}, "502|502"},
+      {"phpbb", "/viewtopic.php?t=1", "phpbb-1.html", {{"5 posts", "1.5 posts"}}, "502|502"},
+  };
+  for (const auto& c : cases) {
+    FakeEngine engine;
+    TestBridge bridge(EngineByName(c.engine), engine.Forum());
+    std::string page = Replaced(Replaced(Fixture(c.fixture), "@ID@", "1"), "@TITLE_HTML@", "T");
+    page = Replaced(page, "@COUNT@", "0");
+    for (const auto& [mark, value] : c.marks) page = Replaced(page, mark, value);
+    FakeReply reply = Status(200, page);
+    reply.contentType = "text/html; charset=utf-8";
+    engine.Set(c.target, reply);
+    EXPECT_EQ(bridge.Both(1), c.answer) << c.engine << " " << c.marks.begin()->second;
   }
 }
 
