@@ -69,7 +69,7 @@ bool IsMybbPage(std::string_view body) {
   return body.find("var MyBBEditor") != std::string_view::npos;
 }
 
-TopicState Read(const EngineReply& reply) {
+TopicState Read(const EngineReply& reply, const AskedTopic&) {
   const auto page = ReadMybbPage(PageText(reply));
   if (!page) return Failed("page nested too deeply to read");
   if (!page->titleUtf8 || !page->posts) return Failed("page without a thread");

@@ -58,7 +58,7 @@ bool IsSmfPage(std::string_view body) {
   return body.find("var smf_scripturl") != std::string_view::npos;
 }
 
-TopicState Read(const EngineReply& reply) {
+TopicState Read(const EngineReply& reply, const AskedTopic&) {
   const auto page = ReadSmfPage(PageText(reply));
   if (!page) return Failed("page nested too deeply to read");
   if (!page->titleUtf8 || page->messageNumbers.empty()) return Failed("page without a topic");

@@ -103,6 +103,9 @@ struct PageEngine {
   std::string postPage;      // where a click on topic 1 at its 46th post leads, after the forum
   std::string topicUrl;      // the --topic-url template, after the forum; empty for none
   std::string questionPage;  // a question topic's page, its count of answers; empty for none
+  // Another topic's page as the engine addresses it in its structured data; empty for an engine
+  // that reads none.
+  std::string otherTopic = {};
 };
 
 void PrintTo(const PageEngine& engine, std::ostream* out) {
@@ -118,13 +121,13 @@ FakeReply Page(int status, const std::string& fixture) {
 const PageEngine kPageEngines[] = {
     {"xenforo", "23", "/threads/", "/", "xenforo-thread.html", Page(404, "xenforo-error.html"),
      Page(403, "xenforo-no-permission.html"), "200:|200:-1", "/threads/slug-title.9/",
-     "/threads/1/", "/threads/1/page-3", "", "xenforo-question.html"},
+     "/threads/1/", "/threads/1/page-3", "", "xenforo-question.html", "/threads/other.77/"},
     {"xenforo", "22", "/threads/", "/", "xenforo-2.2-thread.html", Page(404, "xenforo-error.html"),
      Page(403, "xenforo-no-permission.html"), "200:|200:-1", "/threads/slug-title.9/",
-     "/threads/1/", "/threads/1/page-3", "", "xenforo-2.2-question.html"},
+     "/threads/1/", "/threads/1/page-3", "", "xenforo-2.2-question.html", "/threads/other.77/"},
     {"invision", "", "/topic/", "-/", "invision-topic.html", Page(404, "invision-error.html"),
      Page(403, "invision-no-permission.html"), "200:|200:-1", "/topic/9-slug-title/", "/topic/1-/",
-     "/topic/1-/page/2/", "", "invision-question.html"},
+     "/topic/1-/page/2/", "", "invision-question.html", "/topic/77-other/"},
     // MyBB answers its own errors with 200.
     {"mybb", "", "/showthread.php?tid=", "&page=last", "mybb-thread.html",
      Page(200, "mybb-error.html"), Page(200, "mybb-no-permission.html"), "200:|200:-1", "",
@@ -136,7 +139,7 @@ const PageEngine kPageEngines[] = {
     // A generic page has no words of its own for "gone": its 404 and 403 stay outages.
     {"schema", "", "/discussion/", "", "schema-topic.html", Page(404, "proxy-404.html"),
      Page(403, "login-wall.html"), "502|502", "/discussion/9/slug-title", "/discussion/1",
-     "/discussion/1", "/discussion/{id}", ""},
+     "/discussion/1", "/discussion/{id}", "", "/discussion/77"},
 };
 
 class PageEngineTest : public testing::TestWithParam<PageEngine> {
@@ -225,6 +228,41 @@ TEST_P(PageEngineTest, AnswersEachKindOfPage) {
   const auto held = bridge->Count(20);
   EXPECT_EQ(held->status, 503);
   EXPECT_EQ(held->get_header_value("Retry-After"), "120");
+}
+
+// Another posting on the page, before the topic's own, is not the topic: the one that names the
+// topic's address is read, and with several and none of them naming it there is no answer.
+class StructuredPageEngineTest : public PageEngineTest {};
+
+TEST_P(StructuredPageEngineTest, TheTopicsOwnPostingIsRead) {
+  const PageEngine& e = GetParam();
+  const auto posting = [](const std::string& address) {
+    return R"(<script type="application/ld+json">{"@context":"https://schema.org",)"
+           R"("@type":"DiscussionForumPosting","headline":"Decoy","commentCount":999)" +
+           (address.empty() ? "" : R"(,"url":"http://127.0.0.1)" + address + "\"") + "}</script>";
+  };
+  const auto before = [](FakeReply reply, const std::string& html) {
+    reply.body.insert(reply.body.find("<head>") + 6, html);
+    return reply;
+  };
+  const std::string topic = "200:" + Utf8ToCp1251(kCyrillic) + "|200:4";
+  FakeReply others = Topic(3, kCyrillic, 4);
+  others.body =
+      "<html><head>" + posting(e.otherTopic) + posting("") + "</head><body></body></html>";
+  const struct {
+    std::string name;
+    FakeReply page;
+    std::string answer;
+  } rows[] = {
+      {"AnotherTopicsFirst", before(Topic(1, kCyrillic, 4), posting(e.otherTopic)), topic},
+      {"OneWithoutAnAddressFirst", before(Topic(2, kCyrillic, 4), posting("")), topic},
+      {"NoneOfSeveral", others, "502|502"},
+  };
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const int id = static_cast<int>(i + 1);
+    engine.Set(Data(id), rows[i].page);
+    EXPECT_EQ(bridge->Both(id), rows[i].answer) << rows[i].name;
+  }
 }
 
 TEST_P(PageEngineTest, NoConnectionIsNoAnswer) {
@@ -362,7 +400,20 @@ TEST(PageEngines, APostNumberThatDoesNotReadIsNoAnswer) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, PageEngineTest, testing::ValuesIn(kPageEngines),
-                         [](const auto& info) { return info.param.name + info.param.shape; });
+std::string EngineAndShape(const testing::TestParamInfo<PageEngine>& info) {
+  return info.param.name + info.param.shape;
+}
+
+std::vector<PageEngine> StructuredPageEngines() {
+  std::vector<PageEngine> engines;
+  for (const PageEngine& engine : kPageEngines) {
+    if (!engine.otherTopic.empty()) engines.push_back(engine);
+  }
+  return engines;
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, PageEngineTest, testing::ValuesIn(kPageEngines), EngineAndShape);
+INSTANTIATE_TEST_SUITE_P(Engines, StructuredPageEngineTest,
+                         testing::ValuesIn(StructuredPageEngines()), EngineAndShape);
 
 }  // namespace
