@@ -30,13 +30,16 @@ bool MayBeGone(const ForumEngine& engine, long status) {
   return std::find(gone.begin(), gone.end(), status) != gone.end();
 }
 
+// A topic page's address for each engine, so that a posting may name it or another.
+const ForumSite kSite{"http://127.0.0.1", "http://127.0.0.1/t/{id}"};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   EngineReply reply;
   reply.body.assign(reinterpret_cast<const char*>(data), size);
   // The readers several engines share (the schema.org one), each read once.
-  std::set<TopicState (*)(const EngineReply&)> read;
+  std::set<TopicState (*)(const EngineReply&, const AskedTopic&)> read;
   for (const ForumEngine* engine : AllEngines()) {
     reply.status = 200;
     engine->frontPageSays(reply);
@@ -45,12 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // 503 is an outage, never a gone topic, whatever the body says.
     for (const long status : {200L, GoneStatus(*engine), 503L}) {
       // Under 200 without a gone word an engine's answer is its reader's alone, which reads the
-      // same answer the same for every engine that shares it.
+      // same answer the same for every engine that shares it but for the topic's address.
       if (status == 200 && !MayBeGone(*engine, status) && !read.insert(engine->readTopic).second) {
         continue;
       }
       reply.status = status;
-      const TopicState state = ReadTopicReply(*engine, reply);
+      const TopicState state = ReadTopicReply(*engine, kSite, 1, reply);
       if (state.kind == TopicKind::kFound && state.facts.replies < 0) std::abort();
       if (state.kind == TopicKind::kMissing && !MayBeGone(*engine, status)) std::abort();
     }

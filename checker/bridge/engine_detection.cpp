@@ -1,6 +1,7 @@
 #include "checker/bridge/engine_detection.h"
 
 #include <thread>
+#include <vector>
 
 #include "checker/bridge/forum_address.h"
 #include "checker/engines/engine_list.h"
@@ -91,16 +92,34 @@ EngineDetection DetectEngine(const std::string& forum, const EngineTopics::Fetch
   if (const std::string outage = OutageOf(*front); !outage.empty()) {
     return Outage(outage + " at " + forum + "/");
   }
+  // Two engines that each take the forum for their own leave nothing to choose by: the list's
+  // order would be a guess, so the user is told both. Probes are asked only of a front page that
+  // names no engine, and then all of them, for the same reason.
+  std::vector<const ForumEngine*> found;
   for (const ForumEngine* engine : AllEngines()) {
-    if (engine->frontPageSays && engine->frontPageSays(*front)) return {engine, false, {}};
+    if (engine->frontPageSays && engine->frontPageSays(*front)) found.push_back(engine);
   }
+  const bool frontSaid = !found.empty();
   for (const ForumEngine* engine : AllEngines()) {
-    if (engine->probePath.empty() || !engine->probeSays) continue;
+    if (frontSaid || engine->probePath.empty() || !engine->probeSays) continue;
     const std::string url = forum + std::string(engine->probePath);
     const auto probe = asker.Get(url, failure);
     if (!probe) return failure;
     if (probe->challenge || probe->status == 429) return Outage(OutageOf(*probe) + " at " + url);
-    if (engine->probeSays(*probe)) return {engine, false, {}};
+    if (engine->probeSays(*probe)) found.push_back(engine);
   }
-  return {nullptr, false, "no engine recognised " + forum + "; the engines: " + EngineNames()};
+  if (found.size() == 1) return {found.front(), false, {}};
+  if (found.empty()) {
+    return {nullptr, false, "no engine recognised " + forum + "; the engines: " + EngineNames()};
+  }
+  std::string names;
+  for (const ForumEngine* engine : found) {
+    names += (names.empty()            ? ""
+              : engine == found.back() ? " and "
+                                       : ", ") +
+             std::string(engine->name);
+  }
+  return {nullptr, false,
+          forum + " looks like more than one engine: " + names +
+              "; name the one it runs with --engine or in bridge.conf"};
 }

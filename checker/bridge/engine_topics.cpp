@@ -190,7 +190,7 @@ TopicAnswer EngineTopics::Ask(Lock& guard, uint32_t id) {
       url = reply.location;
       continue;
     }
-    TopicAnswer answer{ReadTopicReply(*options_.engine, reply)};
+    TopicAnswer answer{ReadTopicReply(*options_.engine, options_.site, id, reply)};
     if (answer.state.kind == TopicKind::kFailed && retryAfter > 0) {
       answer.failureStatus = 503;
       answer.retryAfterSeconds = retryAfter;

@@ -13,7 +13,7 @@ std::string DataUrl(const ForumSite& site, uint32_t id) {
   return site.forum + "/api/mobile/index.php?version=1&module=viewthread&tid=" + std::to_string(id);
 }
 
-TopicState Read(const EngineReply& reply) {
+TopicState Read(const EngineReply& reply, const AskedTopic&) {
   const auto f = ReadJsonFields(reply.body, {{"Variables", "thread", "subject"},
                                              {"Variables", "thread", "replies"},
                                              {"Message", "messageval"}});

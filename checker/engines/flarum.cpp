@@ -8,7 +8,7 @@ std::string DataUrl(const ForumSite& site, uint32_t id) {
   return site.forum + "/api/discussions/" + std::to_string(id);
 }
 
-TopicState Read(const EngineReply& reply) {
+TopicState Read(const EngineReply& reply, const AskedTopic&) {
   const auto f = ReadJsonFields(reply.body, {{"data", "attributes"},
                                              {"data", "attributes", "title"},
                                              {"data", "attributes", "commentCount"}});

@@ -11,7 +11,7 @@ std::string DataUrl(const ForumSite& site, uint32_t id) {
   return site.forum + "/v0/item/" + std::to_string(id) + ".json";
 }
 
-TopicState Read(const EngineReply& reply) {
+TopicState Read(const EngineReply& reply, const AskedTopic&) {
   const auto f = ReadJsonFields(reply.body, {{"title"}, {"descendants"}, {"type"}});
   if (!f) return Failed("engine answer is not JSON");
   if ((*f)[0].kind != JsonKind::kString) return Failed("answer without a title");

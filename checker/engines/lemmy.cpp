@@ -10,7 +10,7 @@ std::string DataUrl(const ForumSite& site, uint32_t id) {
   return site.forum + "/api/v3/post?id=" + std::to_string(id);
 }
 
-TopicState Read(const EngineReply& reply) {
+TopicState Read(const EngineReply& reply, const AskedTopic&) {
   const auto f = ReadJsonFields(
       reply.body, {{"post_view", "post", "name"}, {"post_view", "counts", "comments"}});
   if (!f) return Failed("engine answer is not JSON");

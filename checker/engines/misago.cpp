@@ -24,7 +24,7 @@ std::string SlugIn(std::string_view index) {
   return std::string(index.substr(0, index.find('/')));
 }
 
-TopicState Read(const EngineReply& reply) {
+TopicState Read(const EngineReply& reply, const AskedTopic&) {
   const auto f = ReadJsonFields(reply.body, {{"title"}, {"replies"}, {"url", "index"}});
   if (!f) return Failed("engine answer is not JSON");
   if ((*f)[0].kind != JsonKind::kString) return Failed("answer without a title");

@@ -69,14 +69,15 @@ bool IsMybbPage(std::string_view body) {
   return body.find("var MyBBEditor") != std::string_view::npos;
 }
 
-TopicState Read(const EngineReply& reply) {
+TopicState Read(const EngineReply& reply, const AskedTopic&) {
   const auto page = ReadMybbPage(PageText(reply));
   if (!page) return Failed("page nested too deeply to read");
   if (!page->titleUtf8 || !page->posts) return Failed("page without a thread");
   std::optional<int64_t> last;
   for (const std::string& number : page->postNumbers) {
-    const auto post = FirstNumber(number);
-    if (post && (!last || *post > *last)) last = post;
+    const auto post = WholeCount(number);
+    if (!post) return Failed("post without a readable number");
+    if (!last || *post > *last) last = post;
   }
   return FoundPosts(*page->titleUtf8, last);
 }

@@ -10,7 +10,7 @@ std::string DataUrl(const ForumSite& site, uint32_t id) {
   return site.forum + "/api/topic/" + std::to_string(id);
 }
 
-TopicState Read(const EngineReply& reply) {
+TopicState Read(const EngineReply& reply, const AskedTopic&) {
   const auto f = ReadJsonFields(reply.body, {{"titleRaw"}, {"title"}, {"postcount"}, {"slug"}});
   if (!f) return Failed("engine answer is not JSON");
   const JsonField& raw = (*f)[0];

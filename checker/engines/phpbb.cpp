@@ -56,7 +56,7 @@ std::string DataUrl(const ForumSite& site, uint32_t id) {
   return site.forum + "/viewtopic.php?t=" + std::to_string(id);
 }
 
-TopicState Read(const EngineReply& reply) {
+TopicState Read(const EngineReply& reply, const AskedTopic&) {
   const auto page = ReadPhpbbPage(PageText(reply));
   if (!page) return Failed("page nested too deeply to read");
   if (!page->titleUtf8 || !page->postsText) {

@@ -58,15 +58,19 @@ bool IsSmfPage(std::string_view body) {
   return body.find("var smf_scripturl") != std::string_view::npos;
 }
 
-TopicState Read(const EngineReply& reply) {
+TopicState Read(const EngineReply& reply, const AskedTopic&) {
   const auto page = ReadSmfPage(PageText(reply));
   if (!page) return Failed("page nested too deeply to read");
   if (!page->titleUtf8 || page->messageNumbers.empty()) return Failed("page without a topic");
   // A last page whose messages carry no number holds the opening post alone.
   int64_t replies = 0;
   for (const std::string& number : page->messageNumbers) {
-    if (number.find('#') == std::string::npos) continue;
-    const auto reply = FirstNumber(number);
+    if (IsBlankText(number)) continue;
+    const size_t mark = number.find('#');
+    const auto reply =
+        mark == std::string::npos || !IsBlankText(std::string_view(number).substr(0, mark))
+            ? std::nullopt
+            : WholeCount(std::string_view(number).substr(mark + 1));
     if (!reply) return Failed("message without a readable number");
     replies = std::max(replies, *reply);
   }

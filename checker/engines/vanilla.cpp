@@ -23,7 +23,7 @@ std::string SlugIn(std::string_view url) {
   return slash == std::string_view::npos ? std::string() : std::string(url.substr(slash + 1));
 }
 
-TopicState Read(const EngineReply& reply) {
+TopicState Read(const EngineReply& reply, const AskedTopic&) {
   const auto f = ReadJsonFields(reply.body, {{"name"}, {"countComments"}, {"url"}});
   if (!f) return Failed("engine answer is not JSON");
   if ((*f)[0].kind != JsonKind::kString) return Failed("answer without a name");

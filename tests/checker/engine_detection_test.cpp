@@ -138,6 +138,36 @@ TEST(EngineDetection, AnOutageAtTheFrontPageIsToldNotGuessed) {
   }
 }
 
+// A forum that two engines take for their own gets neither: the user names the one it runs.
+TEST(EngineDetection, AForumTwoEnginesRecogniseIsToldWithBoth) {
+  std::string both = Fixture("phpbb-front.html");
+  both.insert(both.find("<head>") + 6,
+              "<meta name=\"generator\" content=\"Discourse 3.2.1 - https://discourse.org\">");
+  const struct {
+    std::string name;
+    std::map<std::string, FakeReply> pages;
+    std::vector<std::string> engines;  // both named in the problem
+  } cases[] = {
+      {"FrontPage", {{"/", Page(200, both)}}, {"discourse", "phpbb"}},
+      {"Probes",
+       {{"/", Page(200, "<html><body>Hi</body></html>")},
+        {"/api/v3/site", *FixtureReply("lemmy-probe")},
+        {"/v0/maxitem.json", *FixtureReply("hackernews-probe")}},
+       {"lemmy", "hackernews"}},
+  };
+  for (const auto& c : cases) {
+    FakeEngine forum;
+    for (const auto& [target, reply] : c.pages) forum.Set(target, reply);
+    const EngineDetection found = Detect(forum.Forum());
+    EXPECT_FALSE(found.engine) << c.name << ": " << found.engine->name;
+    EXPECT_FALSE(found.outage) << c.name;
+    for (const std::string& engine : c.engines) {
+      EXPECT_NE(found.problem.find(engine), std::string::npos) << c.name << ": " << found.problem;
+    }
+    EXPECT_NE(found.problem.find("--engine"), std::string::npos) << c.name << ": " << found.problem;
+  }
+}
+
 TEST(EngineDetection, NoConnectionIsAnOutage) {
   std::string closed;
   {

@@ -9,6 +9,8 @@
 
 namespace {
 
+const ForumSite kSite{"http://127.0.0.1", "http://127.0.0.1/discussion/{id}"};
+
 EngineReply Reply(long status, std::string body, std::string contentType = {}) {
   EngineReply reply;
   reply.status = status;
@@ -99,7 +101,7 @@ TEST(ReadTopicReply, GoneOnlyOnTheEnginesOwnWord) {
       {EngineByName("phpbb"), 502, Fixture("phpbb-no-topic.html"), TopicKind::kFailed},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ReadTopicReply(*c.engine, Reply(c.status, c.body)).kind, c.kind)
+    EXPECT_EQ(ReadTopicReply(*c.engine, kSite, 9, Reply(c.status, c.body)).kind, c.kind)
         << c.engine->name << " " << c.status << " " << c.body.substr(0, 60);
   }
 }
@@ -107,17 +109,17 @@ TEST(ReadTopicReply, GoneOnlyOnTheEnginesOwnWord) {
 // NodeBB 1.4 answers a missing topic with a bare "Not Found", and names itself in a header.
 TEST(ReadTopicReply, NodebbsBareNotFoundIsGoneOnlyWithItsName) {
   EngineReply reply = Reply(404, "Not Found", "text/plain; charset=utf-8");
-  EXPECT_EQ(ReadTopicReply(*EngineByName("nodebb"), reply).kind, TopicKind::kFailed);
+  EXPECT_EQ(ReadTopicReply(*EngineByName("nodebb"), kSite, 9, reply).kind, TopicKind::kFailed);
   reply.poweredBy = "NodeBB";
-  EXPECT_EQ(ReadTopicReply(*EngineByName("nodebb"), reply).kind, TopicKind::kMissing);
+  EXPECT_EQ(ReadTopicReply(*EngineByName("nodebb"), kSite, 9, reply).kind, TopicKind::kMissing);
   reply.status = 502;
-  EXPECT_EQ(ReadTopicReply(*EngineByName("nodebb"), reply).kind, TopicKind::kFailed);
+  EXPECT_EQ(ReadTopicReply(*EngineByName("nodebb"), kSite, 9, reply).kind, TopicKind::kFailed);
 }
 
 TEST(ReadTopicReply, ABotShieldsAnswerIsNeverGone) {
   EngineReply reply = Reply(404, Fixture("phpbb-no-topic.html"));
   reply.challenge = true;
-  EXPECT_EQ(ReadTopicReply(*EngineByName("phpbb"), reply).kind, TopicKind::kFailed);
+  EXPECT_EQ(ReadTopicReply(*EngineByName("phpbb"), kSite, 9, reply).kind, TopicKind::kFailed);
 }
 
 TEST(ReadTopicReply, SmallReadings) {
@@ -155,7 +157,7 @@ TEST(ReadTopicReply, SmallReadings) {
        "Тема", 4},
   };
   for (const auto& c : cases) {
-    const TopicState state = ReadTopicReply(*c.engine, c.reply);
+    const TopicState state = ReadTopicReply(*c.engine, kSite, 9, c.reply);
     if (!c.title) {
       EXPECT_EQ(state.kind, TopicKind::kFailed) << c.name;
       continue;
@@ -168,7 +170,7 @@ TEST(ReadTopicReply, SmallReadings) {
 
 TEST(ReadPhpbbPage, ReadsTheCountBeforeThePageLinks) {
   const TopicState page =
-      ReadTopicReply(*EngineByName("phpbb"), Reply(200, R"(<html><body id="phpbb">
+      ReadTopicReply(*EngineByName("phpbb"), kSite, 9, Reply(200, R"(<html><body id="phpbb">
     <h2 class="topic-title"><a href="./viewtopic.php?t=9">Long &amp; busy</a></h2>
     <div class="action-bar bar-top"><div class="pagination">
       45 posts
@@ -176,7 +178,7 @@ TEST(ReadPhpbbPage, ReadsTheCountBeforeThePageLinks) {
     </div></div></body></html>)"));
   ASSERT_EQ(page.kind, TopicKind::kFound) << page.problem;
   EXPECT_EQ(page.facts.titleUtf8, "Long & busy");
-  EXPECT_EQ(ReadTopicReply(*EngineByName("phpbb"),
+  EXPECT_EQ(ReadTopicReply(*EngineByName("phpbb"), kSite, 9,
                            Reply(200, TopicPage("Long", "45 posts <ul><li>2</li></ul>")))
                 .facts.replies,
             44);
@@ -188,7 +190,8 @@ TEST(ReadPhpbbPage, APageWithoutTheTopicIsNoAnswer) {
         "<h2 class=\"topic-title\"><a>Title</a></h2>",
         "<h2 class=\"forum-title\"><a>Forum</a></h2><div class=\"pagination\">5 posts</div>",
         "<h2 class=\"topic-title\"><a>T</a></h2><div class=\"pagination\">no number</div>"}) {
-    EXPECT_EQ(ReadTopicReply(*EngineByName("phpbb"), Reply(200, page)).kind, TopicKind::kFailed)
+    EXPECT_EQ(ReadTopicReply(*EngineByName("phpbb"), kSite, 9, Reply(200, page)).kind,
+              TopicKind::kFailed)
         << page;
   }
 }
@@ -229,7 +232,8 @@ TEST(ReadPhpbbPage, PagesBeyondTheParsersBoundsAreNotParsed) {
       {"AFewStrayEndTags", Repeated("<span>", 30) + Repeated("</x>", 1000), TopicKind::kFound},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ReadTopicReply(*EngineByName("phpbb"), Reply(200, c.before + topic)).kind, c.kind)
+    EXPECT_EQ(ReadTopicReply(*EngineByName("phpbb"), kSite, 9, Reply(200, c.before + topic)).kind,
+              c.kind)
         << c.name;
   }
   // 250 formatting elements that the parser makes again in each of 2,000 blocks: 26 kB of page,
@@ -237,7 +241,7 @@ TEST(ReadPhpbbPage, PagesBeyondTheParsersBoundsAreNotParsed) {
   std::string reopened = "<div>";
   for (int i = 0; i < 250; ++i) reopened += "<b id=" + std::to_string(i) + ">";
   reopened += "</div>" + Repeated("<div>x</div>", 2000);
-  EXPECT_EQ(ReadTopicReply(*EngineByName("phpbb"), Reply(200, topic + reopened)).kind,
+  EXPECT_EQ(ReadTopicReply(*EngineByName("phpbb"), kSite, 9, Reply(200, topic + reopened)).kind,
             TopicKind::kFailed);
   EXPECT_FALSE(HtmlText(Repeated("<b>", 100000) + "x"));
   EXPECT_FALSE(HtmlText(Repeated("<b></i>", 30000) + "x"));
@@ -249,11 +253,11 @@ TEST(ReadTopicReply, JsonNestedBeyondAnyEnginesIsNoAnswer) {
     return R"({"title":"T","posts_count":2,"post_stream":)" + Repeated("[", depth) +
            Repeated("]", depth) + "}";
   };
-  EXPECT_EQ(ReadTopicReply(*EngineByName("discourse"), Reply(200, nested(20))).kind,
+  EXPECT_EQ(ReadTopicReply(*EngineByName("discourse"), kSite, 9, Reply(200, nested(20))).kind,
             TopicKind::kFound);
-  EXPECT_EQ(ReadTopicReply(*EngineByName("discourse"), Reply(200, nested(100))).kind,
+  EXPECT_EQ(ReadTopicReply(*EngineByName("discourse"), kSite, 9, Reply(200, nested(100))).kind,
             TopicKind::kFailed);
-  EXPECT_EQ(ReadTopicReply(*EngineByName("discourse"), Reply(200, nested(1000000))).kind,
+  EXPECT_EQ(ReadTopicReply(*EngineByName("discourse"), kSite, 9, Reply(200, nested(1000000))).kind,
             TopicKind::kFailed);
 }
 

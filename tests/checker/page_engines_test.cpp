@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,6 +103,9 @@ struct PageEngine {
   std::string postPage;      // where a click on topic 1 at its 46th post leads, after the forum
   std::string topicUrl;      // the --topic-url template, after the forum; empty for none
   std::string questionPage;  // a question topic's page, its count of answers; empty for none
+  // Another topic's page as the engine addresses it in its structured data; empty for an engine
+  // that reads none.
+  std::string otherTopic = {};
 };
 
 void PrintTo(const PageEngine& engine, std::ostream* out) {
@@ -117,13 +121,13 @@ FakeReply Page(int status, const std::string& fixture) {
 const PageEngine kPageEngines[] = {
     {"xenforo", "23", "/threads/", "/", "xenforo-thread.html", Page(404, "xenforo-error.html"),
      Page(403, "xenforo-no-permission.html"), "200:|200:-1", "/threads/slug-title.9/",
-     "/threads/1/", "/threads/1/page-3", "", "xenforo-question.html"},
+     "/threads/1/", "/threads/1/page-3", "", "xenforo-question.html", "/threads/other.77/"},
     {"xenforo", "22", "/threads/", "/", "xenforo-2.2-thread.html", Page(404, "xenforo-error.html"),
      Page(403, "xenforo-no-permission.html"), "200:|200:-1", "/threads/slug-title.9/",
-     "/threads/1/", "/threads/1/page-3", "", "xenforo-2.2-question.html"},
+     "/threads/1/", "/threads/1/page-3", "", "xenforo-2.2-question.html", "/threads/other.77/"},
     {"invision", "", "/topic/", "-/", "invision-topic.html", Page(404, "invision-error.html"),
      Page(403, "invision-no-permission.html"), "200:|200:-1", "/topic/9-slug-title/", "/topic/1-/",
-     "/topic/1-/page/2/", "", "invision-question.html"},
+     "/topic/1-/page/2/", "", "invision-question.html", "/topic/77-other/"},
     // MyBB answers its own errors with 200.
     {"mybb", "", "/showthread.php?tid=", "&page=last", "mybb-thread.html",
      Page(200, "mybb-error.html"), Page(200, "mybb-no-permission.html"), "200:|200:-1", "",
@@ -135,7 +139,7 @@ const PageEngine kPageEngines[] = {
     // A generic page has no words of its own for "gone": its 404 and 403 stay outages.
     {"schema", "", "/discussion/", "", "schema-topic.html", Page(404, "proxy-404.html"),
      Page(403, "login-wall.html"), "502|502", "/discussion/9/slug-title", "/discussion/1",
-     "/discussion/1", "/discussion/{id}", ""},
+     "/discussion/1", "/discussion/{id}", "", "/discussion/77"},
 };
 
 class PageEngineTest : public testing::TestWithParam<PageEngine> {
@@ -226,6 +230,41 @@ TEST_P(PageEngineTest, AnswersEachKindOfPage) {
   EXPECT_EQ(held->get_header_value("Retry-After"), "120");
 }
 
+// Another posting on the page, before the topic's own, is not the topic: the one that names the
+// topic's address is read, and with several and none of them naming it there is no answer.
+class StructuredPageEngineTest : public PageEngineTest {};
+
+TEST_P(StructuredPageEngineTest, TheTopicsOwnPostingIsRead) {
+  const PageEngine& e = GetParam();
+  const auto posting = [](const std::string& address) {
+    return R"(<script type="application/ld+json">{"@context":"https://schema.org",)"
+           R"("@type":"DiscussionForumPosting","headline":"Decoy","commentCount":999)" +
+           (address.empty() ? "" : R"(,"url":"http://127.0.0.1)" + address + "\"") + "}</script>";
+  };
+  const auto before = [](FakeReply reply, const std::string& html) {
+    reply.body.insert(reply.body.find("<head>") + 6, html);
+    return reply;
+  };
+  const std::string topic = "200:" + Utf8ToCp1251(kCyrillic) + "|200:4";
+  FakeReply others = Topic(3, kCyrillic, 4);
+  others.body =
+      "<html><head>" + posting(e.otherTopic) + posting("") + "</head><body></body></html>";
+  const struct {
+    std::string name;
+    FakeReply page;
+    std::string answer;
+  } rows[] = {
+      {"AnotherTopicsFirst", before(Topic(1, kCyrillic, 4), posting(e.otherTopic)), topic},
+      {"OneWithoutAnAddressFirst", before(Topic(2, kCyrillic, 4), posting("")), topic},
+      {"NoneOfSeveral", others, "502|502"},
+  };
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const int id = static_cast<int>(i + 1);
+    engine.Set(Data(id), rows[i].page);
+    EXPECT_EQ(bridge->Both(id), rows[i].answer) << rows[i].name;
+  }
+}
+
 TEST_P(PageEngineTest, NoConnectionIsNoAnswer) {
   const PageEngine& e = GetParam();
   // Nothing listens on port 1.
@@ -289,7 +328,92 @@ TEST(PageEngines, KnowTheirFrontPagesAndTopicAddresses) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, PageEngineTest, testing::ValuesIn(kPageEngines),
-                         [](const auto& info) { return info.param.name + info.param.shape; });
+// A post number with a sign, an exponent or anything else on it is no number, and a last post
+// without one leaves the count unknown: an outage, never a topic that lost its replies.
+TEST(PageEngines, APostNumberThatDoesNotReadIsNoAnswer) {
+  const struct {
+    std::string engine;
+    std::string target;  // topic 1's page
+    std::string fixture;
+    std::map<std::string, std::string> marks;  // filled in the fixture
+    std::string answer;
+  } cases[] = {
+      {"smf",
+       "/index.php?topic=1.999999999",
+       "smf-topic.html",
+       {{"@SMF_NUMBER@", "#7"}},
+       "200:T|200:7"},
+      {"smf",
+       "/index.php?topic=1.999999999",
+       "smf-topic.html",
+       {{"@SMF_NUMBER@", "#-5"}},
+       "502|502"},
+      {"smf",
+       "/index.php?topic=1.999999999",
+       "smf-topic.html",
+       {{"@SMF_NUMBER@", "#1e3"}},
+       "502|502"},
+      {"smf",
+       "/index.php?topic=1.999999999",
+       "smf-topic.html",
+       {{"@SMF_NUMBER@", "#-1"}},
+       "502|502"},
+      {"smf",
+       "/index.php?topic=1.999999999",
+       "smf-topic.html",
+       {{"@SMF_NUMBER@", "Reply #4"}},
+       "502|502"},
+      {"mybb",
+       "/showthread.php?tid=1&page=last",
+       "mybb-thread.html",
+       {{"@PREVIOUS@", "1,233"}, {"@POSTS@", "1,234"}},
+       "200:T|200:1233"},
+      {"mybb",
+       "/showthread.php?tid=1&page=last",
+       "mybb-thread.html",
+       {{"@PREVIOUS@", "1"}, {"@POSTS@", "-1"}},
+       "502|502"},
+      {"mybb",
+       "/showthread.php?tid=1&page=last",
+       "mybb-thread.html",
+       {{"@PREVIOUS@", "1"}, {"@POSTS@", "2e1"}},
+       "502|502"},
+      {"mybb",
+       "/showthread.php?tid=1&page=last",
+       "mybb-thread.html",
+       {{"@PREVIOUS@", "1"}, {"@POSTS@", "new"}},
+       "502|502"},
+      {"phpbb", "/viewtopic.php?t=1", "phpbb-1.html", {{"5 posts", "-5 posts"}}, "502|502"},
+      {"phpbb", "/viewtopic.php?t=1", "phpbb-1.html", {{"5 posts", "5e2 posts"}}, "502|502"},
+      {"phpbb", "/viewtopic.php?t=1", "phpbb-1.html", {{"5 posts", "1.5 posts"}}, "502|502"},
+  };
+  for (const auto& c : cases) {
+    FakeEngine engine;
+    TestBridge bridge(EngineByName(c.engine), engine.Forum());
+    std::string page = Replaced(Replaced(Fixture(c.fixture), "@ID@", "1"), "@TITLE_HTML@", "T");
+    page = Replaced(page, "@COUNT@", "0");
+    for (const auto& [mark, value] : c.marks) page = Replaced(page, mark, value);
+    FakeReply reply = Status(200, page);
+    reply.contentType = "text/html; charset=utf-8";
+    engine.Set(c.target, reply);
+    EXPECT_EQ(bridge.Both(1), c.answer) << c.engine << " " << c.marks.begin()->second;
+  }
+}
+
+std::string EngineAndShape(const testing::TestParamInfo<PageEngine>& info) {
+  return info.param.name + info.param.shape;
+}
+
+std::vector<PageEngine> StructuredPageEngines() {
+  std::vector<PageEngine> engines;
+  for (const PageEngine& engine : kPageEngines) {
+    if (!engine.otherTopic.empty()) engines.push_back(engine);
+  }
+  return engines;
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, PageEngineTest, testing::ValuesIn(kPageEngines), EngineAndShape);
+INSTANTIATE_TEST_SUITE_P(Engines, StructuredPageEngineTest,
+                         testing::ValuesIn(StructuredPageEngines()), EngineAndShape);
 
 }  // namespace

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+
+#include "checker/engines/engine_list.h"
 
 namespace {
 
@@ -139,14 +142,14 @@ TEST(ReadPostingData, FindsThePostingInEachShape) {
       {"NoData", "<html><body><h1>Тема</h1></body></html>", std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
-    const auto posting = ReadPostingData(c.page);
+    const auto postings = ReadPostingData(c.page);
     if (!c.title) {
-      EXPECT_FALSE(posting) << c.name;
+      EXPECT_TRUE(postings.empty()) << c.name;
       continue;
     }
-    ASSERT_TRUE(posting) << c.name;
-    EXPECT_EQ(posting->titleUtf8, *c.title) << c.name;
-    EXPECT_EQ(posting->replies, c.replies) << c.name;
+    ASSERT_FALSE(postings.empty()) << c.name;
+    EXPECT_EQ(postings.front().titleUtf8, *c.title) << c.name;
+    EXPECT_EQ(postings.front().replies, c.replies) << c.name;
   }
 }
 
@@ -157,19 +160,93 @@ EngineReply Page(std::string body) {
   return reply;
 }
 
+const AskedTopic kTopic{"http://127.0.0.1/discussion/1", 1};
+
 TEST(ReadStructuredTopic, ATitleWithoutACountIsNoAnswer) {
-  EXPECT_EQ(
-      ReadStructuredTopic(Page(LdJson(R"({"@type":"DiscussionForumPosting","headline":"T"})")))
-          .kind,
-      TopicKind::kFailed);
+  EXPECT_EQ(ReadStructuredTopic(
+                Page(LdJson(R"({"@type":"DiscussionForumPosting","headline":"T"})")), kTopic)
+                .kind,
+            TopicKind::kFailed);
   const TopicState zero = ReadStructuredTopic(
-      Page(LdJson(R"({"@type":"DiscussionForumPosting","headline":"T","commentCount":0})")));
+      Page(LdJson(R"({"@type":"DiscussionForumPosting","headline":"T","commentCount":0})")),
+      kTopic);
   ASSERT_EQ(zero.kind, TopicKind::kFound);
   EXPECT_EQ(zero.facts.replies, 0);
-  EXPECT_EQ(
-      ReadStructuredTopic(Page(LdJson(R"({"@type":"DiscussionForumPosting","commentCount":3})")))
-          .kind,
-      TopicKind::kFailed);
+  EXPECT_EQ(ReadStructuredTopic(
+                Page(LdJson(R"({"@type":"DiscussionForumPosting","commentCount":3})")), kTopic)
+                .kind,
+            TopicKind::kFailed);
+}
+
+// What counts as the topic's own address in a posting: the forum's canonical scheme, port and
+// "www." may differ from the address the bridge is given; another path is another topic.
+TEST(NamesTopic, ComparesHostAndPathLoosely) {
+  const AskedTopic xenforo{"http://127.0.0.1:8080/threads/5/", 5,
+                           EngineByName("xenforo")->topicIdIn};
+  const AskedTopic page{"http://Forum.example/discussion/5", 5};
+  const struct {
+    const AskedTopic& topic;
+    std::string address;
+    bool names;
+  } cases[] = {
+      {xenforo, "https://127.0.0.1/threads/how-to.5/", true},
+      {xenforo, "http://127.0.0.1:8080/threads/5/#post-9", true},
+      {xenforo, "/threads/how-to.5/", true},
+      {xenforo, "http://127.0.0.1/threads/how-to.55/", false},
+      {xenforo, "http://127.0.0.1/members/ivan.5/", false},
+      {xenforo, "http://elsewhere.example/threads/how-to.5/", false},
+      {page, "HTTPS://www.FORUM.example/discussion/5/", true},
+      {page, "http://forum.example/discussion/5#c3", true},
+      {page, "http://forum.example/discussion/5?page=2", false},
+      {page, "http://forum.example/discussion/50", false},
+      {page, "http://forum.example.evil/discussion/5", false},
+      {page, "", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NamesTopic(c.address, c.topic), c.names) << c.topic.address << " " << c.address;
+  }
+}
+
+// The topic's own posting among others, in one block or several, JSON-LD or microdata.
+TEST(ReadStructuredTopic, ReadsThePostingThatNamesTheTopic) {
+  const auto posting = [](const std::string& url, int count) {
+    return R"({"@type":"DiscussionForumPosting","headline":"T)" + std::to_string(count) +
+           R"(","commentCount":)" + std::to_string(count) +
+           (url.empty() ? "" : R"(,"url":")" + url + "\"") + "}";
+  };
+  const std::string own = posting("http://127.0.0.1/discussion/1", 4);
+  const std::string other = posting("http://127.0.0.1/discussion/2", 999);
+  const std::string bare = posting("", 999);
+  const struct {
+    std::string name;
+    std::string page;
+    std::optional<int32_t> replies;  // none: no answer
+  } cases[] = {
+      {"OwnAfterAnother", LdJson(other) + LdJson(own), 4},
+      {"OwnAfterOneWithoutAddress", LdJson(bare) + LdJson(own), 4},
+      {"InOneGraph", LdJson(R"({"@graph":[)" + other + "," + own + "]}"), 4},
+      {"AsAPagesEntity",
+       LdJson(other) + LdJson(R"({"@type":"WebPage","url":"http://127.0.0.1/discussion/1",)"
+                              R"("mainEntity":)" +
+                              bare + "}"),
+       999},
+      {"ByMainEntityOfPage",
+       LdJson(other) + LdJson(R"({"@type":"DiscussionForumPosting","headline":"T","commentCount":)"
+                              R"(4,"mainEntityOfPage":{"@type":"WebPage","@id":)"
+                              R"("http://127.0.0.1/discussion/1"}})"),
+       4},
+      {"OnlyOthers", LdJson(other) + LdJson(bare), std::nullopt},
+      {"AloneWithoutAddress", LdJson(bare), 999},
+  };
+  for (const auto& c : cases) {
+    const TopicState state = ReadStructuredTopic(Page(c.page), kTopic);
+    if (!c.replies) {
+      EXPECT_EQ(state.kind, TopicKind::kFailed) << c.name;
+      continue;
+    }
+    ASSERT_EQ(state.kind, TopicKind::kFound) << c.name << ": " << state.problem;
+    EXPECT_EQ(state.facts.replies, *c.replies) << c.name;
+  }
 }
 
 // Nesting that no engine's data has is not read, in JSON-LD or in microdata, and costs little.
@@ -178,19 +255,20 @@ TEST(ReadPostingData, NestingBeyondTheBoundsIsNotRead) {
     return LdJson(R"({"@type":"DiscussionForumPosting","headline":"T","commentCount":1,"x":)" +
                   Repeated("[", depth) + Repeated("]", depth) + "}");
   };
-  EXPECT_TRUE(ReadPostingData(nested(20)));
-  EXPECT_FALSE(ReadPostingData(nested(100)));
-  EXPECT_FALSE(ReadPostingData(nested(1000000)));
+  EXPECT_FALSE(ReadPostingData(nested(20)).empty());
+  EXPECT_TRUE(ReadPostingData(nested(100)).empty());
+  EXPECT_TRUE(ReadPostingData(nested(1000000)).empty());
   const std::string deepItems =
       "<div itemscope itemtype=\"https://schema.org/DiscussionForumPosting\">"
       "<meta itemprop=\"headline\" content=\"T\"><meta itemprop=\"commentCount\" content=\"1\">" +
       Repeated("<div itemprop=\"comment\" itemscope itemtype=\"https://schema.org/Comment\">",
                200) +
       Repeated("</div>", 201);
-  EXPECT_TRUE(ReadPostingData(deepItems));
-  EXPECT_FALSE(ReadPostingData(
-      Repeated("<div>", 100000) +
-      LdJson(R"({"@type":"DiscussionForumPosting","headline":"T","commentCount":1})")));
+  EXPECT_FALSE(ReadPostingData(deepItems).empty());
+  EXPECT_TRUE(ReadPostingData(
+                  Repeated("<div>", 100000) +
+                  LdJson(R"({"@type":"DiscussionForumPosting","headline":"T","commentCount":1})"))
+                  .empty());
 }
 
 }  // namespace

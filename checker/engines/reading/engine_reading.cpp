@@ -24,9 +24,27 @@ size_t SeparatorAt(std::string_view text, size_t at) {
   return 0;
 }
 
-// A title of blanks says no more than an empty one.
-bool IsBlank(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](unsigned char c) { return c <= ' '; });
+bool IsAsciiAlnum(char c) {
+  return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// The number whose first digit is at `at`, its groups of three after a separator with it;
+// `at` ends past it.
+std::optional<int64_t> GroupedNumber(std::string_view text, size_t& at) {
+  std::string digits;
+  while (at < text.size() && IsDigit(text[at])) digits += text[at++];
+  // Groups of exactly three digits after a separator continue the number.
+  while (digits.size() <= 18) {
+    const size_t separator = SeparatorAt(text, at);
+    const size_t group = at + separator;
+    const bool three = separator > 0 && group + 3 <= text.size() && IsDigit(text[group]) &&
+                       IsDigit(text[group + 1]) && IsDigit(text[group + 2]) &&
+                       (group + 3 == text.size() || !IsDigit(text[group + 3]));
+    if (!three) break;
+    digits += text.substr(group, 3);
+    at = group + 3;
+  }
+  return ReadDecimal<int64_t>(digits);
 }
 
 bool IsCp1251(std::string_view declared) {
@@ -51,6 +69,10 @@ bool IsDotSegment(std::string_view segment) {
 
 }  // namespace
 
+bool IsBlankText(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](unsigned char c) { return c <= ' '; });
+}
+
 TopicState Failed(std::string problem) {
   TopicState state;
   state.problem = std::move(problem);
@@ -64,7 +86,7 @@ TopicState Missing() {
 }
 
 TopicState FoundReplies(std::string title, std::optional<int64_t> replies, std::string slug) {
-  if (IsBlank(title)) return Failed("topic without a title");
+  if (IsBlankText(title)) return Failed("topic without a title");
   if (!replies || *replies < 0 || *replies > std::numeric_limits<int32_t>::max()) {
     return Failed("topic without a believable count");
   }
@@ -81,7 +103,10 @@ TopicState FoundPosts(std::string title, std::optional<int64_t> posts, std::stri
 
 std::optional<int64_t> CountValue(const JsonField& field) {
   if (field.kind == JsonKind::kInteger) return field.integer;
-  if (field.kind != JsonKind::kString) return std::nullopt;
+  // "-0" and "-5" are no counts, and a count with a sign is no count at all.
+  if (field.kind != JsonKind::kString || field.text.empty() || !IsDigit(field.text[0])) {
+    return std::nullopt;
+  }
   return ReadDecimal<int64_t>(field.text);
 }
 
@@ -89,20 +114,30 @@ std::optional<int64_t> FirstNumber(std::string_view text) {
   size_t at = 0;
   while (at < text.size() && !IsDigit(text[at])) ++at;
   if (at == text.size()) return std::nullopt;
-  std::string digits;
-  while (at < text.size() && IsDigit(text[at])) digits += text[at++];
-  // Groups of exactly three digits after a separator continue the number.
-  while (digits.size() <= 18) {
-    const size_t separator = SeparatorAt(text, at);
-    const size_t group = at + separator;
-    const bool three = separator > 0 && group + 3 <= text.size() && IsDigit(text[group]) &&
-                       IsDigit(text[group + 1]) && IsDigit(text[group + 2]) &&
-                       (group + 3 == text.size() || !IsDigit(text[group + 3]));
-    if (!three) break;
-    digits += text.substr(group, 3);
-    at = group + 3;
+  // "-5", "+5", "x5", ".5": the digits are part of something else.
+  if (at > 0 && (IsAsciiAlnum(text[at - 1]) ||
+                 std::string_view("+-.").find(text[at - 1]) != std::string_view::npos)) {
+    return std::nullopt;
   }
-  return ReadDecimal<int64_t>(digits);
+  size_t end = at;
+  const auto number = GroupedNumber(text, end);
+  // "1e3", "5th", "1.5", "1,23": the number goes on in some other way.
+  const bool goesOn =
+      end < text.size() &&
+      (IsAsciiAlnum(text[end]) ||
+       ((text[end] == '.' || text[end] == ',') && end + 1 < text.size() && IsDigit(text[end + 1])));
+  if (goesOn) return std::nullopt;
+  return number;
+}
+
+std::optional<int64_t> WholeCount(std::string_view text) {
+  while (!text.empty() && IsBlankText(text.substr(0, 1))) text.remove_prefix(1);
+  while (!text.empty() && IsBlankText(text.substr(text.size() - 1))) text.remove_suffix(1);
+  if (text.empty() || !IsDigit(text[0])) return std::nullopt;
+  size_t end = 0;
+  const auto number = GroupedNumber(text, end);
+  if (end != text.size()) return std::nullopt;
+  return number;
 }
 
 std::string PageText(const EngineReply& reply) {

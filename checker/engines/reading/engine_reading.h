@@ -9,6 +9,9 @@
 #include "checker/engines/reading/forum_engine.h"
 #include "checker/engines/reading/json_reading.h"
 
+// Blanks alone (a title of them says no more than an empty one).
+bool IsBlankText(std::string_view text);
+
 TopicState Failed(std::string problem);
 TopicState Missing();
 // A topic counted in posts: the engine counts the opening post, the checker answers replies.
@@ -18,8 +21,11 @@ TopicState FoundReplies(std::string title, std::optional<int64_t> replies, std::
 
 // Engines send counts as numbers or as numeric strings.
 std::optional<int64_t> CountValue(const JsonField& field);
-// The first number of a text: "5 posts", "Сообщений: 5", "1,234 posts", "1 234 posts".
+// The first number of a text: "5 posts", "Сообщений: 5", "1,234 posts", "1 234 posts". None
+// when that number is not one on its own: with a sign, a fraction, an exponent or letters on it.
 std::optional<int64_t> FirstNumber(std::string_view text);
+// A text that is a count and nothing else, blanks around it and its groups aside: "1,234".
+std::optional<int64_t> WholeCount(std::string_view text);
 // The page as UTF-8: by the charset of its Content-Type, else of its own declaration.
 std::string PageText(const EngineReply& reply);
 

@@ -26,6 +26,14 @@ struct TopicFacts {
   std::string slug;  // a page name some engines address their pages by; empty elsewhere
 };
 
+// The topic an answer is read for.
+struct AskedTopic {
+  std::string address;  // where the bridge asked for it: the engine's dataUrl
+  uint32_t id = 0;
+  // The engine's topicIdIn, which reads the id from the engine's other addresses of the topic.
+  std::optional<uint32_t> (*idIn)(std::string_view pathAndQuery) = nullptr;
+};
+
 enum class TopicKind {
   kFound,
   kMissing,  // gone or hidden from guests, on the engine's own word
@@ -47,7 +55,7 @@ struct ForumEngine {
   std::array<long, 6> goneStatuses;
   bool (*saysGone)(const EngineReply& reply);
   // Reads a 200 answer to dataUrl.
-  TopicState (*readTopic)(const EngineReply& reply);
+  TopicState (*readTopic)(const EngineReply& reply, const AskedTopic& topic);
   // The page showing post `post` (the first post is 1); `slug` from the facts, or empty.
   std::string (*pageUrl)(const ForumSite& site, uint32_t id, const std::string& slug, int64_t post);
   // Whether the forum's front page (or, when set, the answer at probePath) names this engine.
@@ -67,7 +75,8 @@ struct ForumEngine {
 };
 
 std::string TopicDataUrl(const ForumEngine& engine, const ForumSite& site, uint32_t id);
-// Reads the engine's final answer to TopicDataUrl.
-TopicState ReadTopicReply(const ForumEngine& engine, const EngineReply& reply);
+// Reads the engine's final answer to TopicDataUrl(engine, site, id).
+TopicState ReadTopicReply(const ForumEngine& engine, const ForumSite& site, uint32_t id,
+                          const EngineReply& reply);
 std::string TopicPageUrl(const ForumEngine& engine, const ForumSite& site, uint32_t id,
                          const std::string& slug, int64_t post);

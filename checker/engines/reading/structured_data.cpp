@@ -1,10 +1,13 @@
 #include "checker/engines/reading/structured_data.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 #include "checker/engines/reading/engine_reading.h"
 #include "checker/engines/reading/html_reading.h"
+#include "text/ascii_lowered.h"
 
 namespace {
 
@@ -33,8 +36,9 @@ struct Thing {
   std::vector<std::string> types;
   std::optional<std::string> headline, name;
   std::optional<int64_t> commentCount, answerCount, interactions, commentInteractions;
-  bool countsComments = false;     // an InteractionCounter of comments
-  std::optional<PostingData> own;  // what its mainEntity or @graph holds
+  bool countsComments = false;         // an InteractionCounter of comments
+  std::vector<std::string> addresses;  // url, @id, mainEntityOfPage
+  std::optional<PostingData> own;      // what its mainEntity holds
 
   bool Is(std::string_view type) const {
     return std::find(types.begin(), types.end(), type) != types.end();
@@ -45,17 +49,18 @@ struct Thing {
   }
   std::optional<PostingData> Posting() const {
     if (Is("DiscussionForumPosting")) {
-      return PostingData{headline.value_or(name.value_or("")), Comments()};
+      return PostingData{headline.value_or(name.value_or("")), Comments(), addresses};
     }
+    if (!own) return std::nullopt;
+    PostingData posting = *own;
     // A question may leave its answers to the page's own count of them.
-    if (Is("QAPage") && own && !own->replies) {
-      return PostingData{own->titleUtf8, Comments()};
-    }
-    return own;
+    if (Is("QAPage") && !own->replies) posting.replies = Comments();
+    posting.addresses.insert(posting.addresses.end(), addresses.begin(), addresses.end());
+    return posting;
   }
   std::optional<PostingData> Question() const {
     if (!Is("Question")) return std::nullopt;
-    return PostingData{name.value_or(headline.value_or("")), answerCount};
+    return PostingData{name.value_or(headline.value_or("")), answerCount, addresses};
   }
 };
 
@@ -63,7 +68,7 @@ struct Thing {
 // Thing a level of nesting.
 class PostingFinder final : public JsonEvents {
  public:
-  const std::optional<PostingData>& Found() const { return found_; }
+  std::vector<PostingData>& Found() { return found_; }
 
   void Open(bool array) override {
     Thing thing;
@@ -84,6 +89,9 @@ class PostingFinder final : public JsonEvents {
       if (key == "headline" && !thing->headline) thing->headline = value.text;
       if (key == "name" && !thing->name) thing->name = value.text;
       if (key == "interactionType" && IsCommentAction(value.text)) thing->countsComments = true;
+      if (key == "url" || key == "@id" || key == "mainEntityOfPage") {
+        thing->addresses.push_back(value.text);
+      }
     }
     if (key == "commentCount" && !thing->commentCount) thing->commentCount = count;
     if (key == "answerCount" && !thing->answerCount) thing->answerCount = count;
@@ -95,14 +103,16 @@ class PostingFinder final : public JsonEvents {
     open_.pop_back();
     if (done.array) return;
     Thing* parent = Innermost();
-    if (!parent) {
-      if (!found_) found_ = done.Posting();
+    // The items of a graph stand as if each were alone.
+    if (!parent || done.key == "@graph") {
+      if (auto posting = done.Posting()) found_.push_back(std::move(*posting));
       return;
     }
     if (done.key == "mainEntity" && parent->IsPage() && !parent->own) {
       parent->own = parent->Is("QAPage") ? done.Question() : done.Posting();
-    } else if (done.key == "@graph" && !parent->own) {
-      parent->own = done.Posting();
+    } else if (done.key == "mainEntityOfPage") {
+      parent->addresses.insert(parent->addresses.end(), done.addresses.begin(),
+                               done.addresses.end());
     } else if (done.key == "interactionStatistic" && done.countsComments && done.interactions &&
                !parent->commentInteractions) {
       parent->commentInteractions = done.interactions;
@@ -127,25 +137,65 @@ class PostingFinder final : public JsonEvents {
   }
 
   std::vector<Thing> open_;
-  std::optional<PostingData> found_;
+  std::vector<PostingData> found_;
 };
+
+// The host of an address, lowercased, a leading "www." aside, and the rest from the path on,
+// without its fragment and a trailing slash. An address without "//" has no host.
+std::pair<std::string, std::string> HostAndPath(std::string_view address) {
+  std::string host;
+  if (const size_t scheme = address.find("//");
+      scheme != std::string_view::npos &&
+      address.substr(0, scheme).find('/') == std::string_view::npos) {
+    address.remove_prefix(scheme + 2);
+    const size_t end = std::min(address.find_first_of("/?#"), address.size());
+    std::string_view authority = address.substr(0, end);
+    address.remove_prefix(end);
+    authority.remove_prefix(authority.rfind('@') + 1);
+    authority = authority.substr(0, authority.find(':'));
+    host = AsciiLowered(authority);
+    if (host.rfind("www.", 0) == 0) host.erase(0, 4);
+  }
+  std::string path(address.substr(0, address.find('#')));
+  const size_t query = std::min(path.find('?'), path.size());
+  if (query > 0 && path[query - 1] == '/') path.erase(query - 1, 1);
+  return {host, path};
+}
 
 }  // namespace
 
-std::optional<PostingData> ReadPostingData(std::string_view utf8) {
+std::vector<PostingData> ReadPostingData(std::string_view utf8) {
   std::vector<std::string> blocks;
   PostingFinder microdata;
-  if (!ReadSchemaData(utf8, blocks, microdata)) return std::nullopt;
+  if (!ReadSchemaData(utf8, blocks, microdata)) return {};
+  std::vector<PostingData> postings;
   for (const std::string& block : blocks) {
     PostingFinder finder;
     // A block that does not read is left out, as search engines leave it.
-    if (ReadJsonEvents(block, finder) && finder.Found()) return finder.Found();
+    if (!ReadJsonEvents(block, finder)) continue;
+    std::move(finder.Found().begin(), finder.Found().end(), std::back_inserter(postings));
   }
-  return microdata.Found();
+  std::move(microdata.Found().begin(), microdata.Found().end(), std::back_inserter(postings));
+  return postings;
 }
 
-TopicState ReadStructuredTopic(const EngineReply& page) {
-  const auto posting = ReadPostingData(PageText(page));
-  if (!posting) return Failed("page without a posting's structured data");
-  return FoundReplies(posting->titleUtf8, posting->replies);
+bool NamesTopic(std::string_view address, const AskedTopic& topic) {
+  const auto [host, path] = HostAndPath(address);
+  const auto [topicHost, topicPath] = HostAndPath(topic.address);
+  if (!host.empty() && host != topicHost) return false;
+  return (topic.idIn && topic.idIn(path) == topic.id) || path == topicPath;
+}
+
+TopicState ReadStructuredTopic(const EngineReply& page, const AskedTopic& topic) {
+  const std::vector<PostingData> postings = ReadPostingData(PageText(page));
+  if (postings.empty()) return Failed("page without a posting's structured data");
+  const auto named = std::find_if(postings.begin(), postings.end(), [&topic](const auto& posting) {
+    return std::any_of(posting.addresses.begin(), posting.addresses.end(),
+                       [&topic](const std::string& address) { return NamesTopic(address, topic); });
+  });
+  if (named == postings.end() && postings.size() > 1) {
+    return Failed("page with several postings, none of them the topic's");
+  }
+  const PostingData& posting = named == postings.end() ? postings.front() : *named;
+  return FoundReplies(posting.titleUtf8, posting.replies);
 }
