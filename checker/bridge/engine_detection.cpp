@@ -8,6 +8,9 @@
 
 namespace {
 
+// What the user does when no engine, or more than one, says the forum is its own.
+constexpr char kNameOne[] = "; name the one it runs with --engine or in bridge.conf";
+
 using Clock = RequestPacer::Clock;
 
 constexpr int kMaxRedirects = 5;
@@ -110,7 +113,8 @@ EngineDetection DetectEngine(const std::string& forum, const EngineTopics::Fetch
   }
   if (found.size() == 1) return {found.front(), false, {}};
   if (found.empty()) {
-    return {nullptr, false, "no engine recognised " + forum + "; the engines: " + EngineNames()};
+    return {nullptr, false,
+            "no engine recognised " + forum + "; the engines: " + EngineNames() + kNameOne};
   }
   std::string names;
   for (const ForumEngine* engine : found) {
@@ -119,7 +123,5 @@ EngineDetection DetectEngine(const std::string& forum, const EngineTopics::Fetch
                                        : ", ") +
              std::string(engine->name);
   }
-  return {nullptr, false,
-          forum + " looks like more than one engine: " + names +
-              "; name the one it runs with --engine or in bridge.conf"};
+  return {nullptr, false, forum + " looks like more than one engine: " + names + kNameOne};
 }

@@ -21,7 +21,7 @@ const ForumEngine* EngineOf(const BridgeOptions& bridge, std::string& done) {
   } else if (found.outage) {
     done += found.problem + "; the bridge will find the engine when it can\n";
   } else {
-    throw std::runtime_error(found.problem + "; name one with --engine");
+    throw std::runtime_error(found.problem);
   }
   return found.engine;
 }
