@@ -11,12 +11,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "checker/bridge/bridge_config.h"
+#include "checker/bridge/bridge_config_file.h"
 #include "checker/bridge/bridge_server.h"
 
 struct BridgeForumsOptions {
@@ -30,17 +30,6 @@ struct BridgeForumsOptions {
   std::chrono::milliseconds lookEvery{1000};
   std::chrono::seconds retryEvery{60};
 };
-
-// The file could not be read (a missing file is a list of no forums).
-class BridgeConfigError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// The file's text; none when there is no file. Throws BridgeConfigError when it cannot be read.
-std::optional<std::string> ReadBridgeConfigFile(const std::string& path);
-// Writes the whole file, replacing it at once; throws BridgeConfigError.
-void WriteBridgeConfigFile(const std::string& path, const std::string& text);
 
 class BridgeForums final {
  public:

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "checker/bridge/bridge_config.h"
-#include "checker/bridge/bridge_forums.h"
+#include "checker/bridge/bridge_config_file.h"
 #include "checker/bridge/engine_detection.h"
 #include "checker/protocol/server_setup.h"
 
