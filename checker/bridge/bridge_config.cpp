@@ -10,6 +10,57 @@
 namespace {
 
 constexpr std::string_view kTopicUrl = "topic-url=";
+constexpr std::string_view kMostShown = "1,000";
+static_assert(kMostBridgeForums == 1000);
+// Of a word shown in a problem: enough to find it in the file.
+constexpr size_t kShownBytes = 80;
+
+// The length of the UTF-8 character at the start of `bytes`; 0 when none starts there.
+size_t Utf8Length(std::string_view bytes) {
+  const auto byte = [&bytes](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return 1;
+  // The second byte's range excludes overlong forms, surrogates and code points past U+10FFFF.
+  size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (bytes.size() < length || byte(1) < low || byte(1) > high) return 0;
+  for (size_t i = 2; i < length; ++i) {
+    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+  }
+  return length;
+}
+
+// A word of the file as a terminal or a log may show it: control bytes and bytes that are not
+// UTF-8 as \xNN, and a long word cut.
+std::string Shown(std::string_view word) {
+  std::string shown;
+  while (!word.empty()) {
+    const size_t length = Utf8Length(word);
+    const unsigned char byte = static_cast<unsigned char>(word[0]);
+    std::string piece(word.substr(0, length));
+    if (length == 0 || byte < 0x20 || byte == 0x7F) {
+      static constexpr char kDigits[] = "0123456789abcdef";
+      piece = {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 0xF]};
+    }
+    if (shown.size() + piece.size() > kShownBytes) return shown + "\u2026";
+    shown += piece;
+    word.remove_prefix(std::max<size_t>(length, 1));
+  }
+  return shown;
+}
 
 struct Token {
   size_t start;
@@ -44,7 +95,7 @@ void ForEachLine(std::string_view text, Visit visit) {
 std::string ReadLine(const std::vector<Token>& tokens, ForumLine& forum) {
   if (NamesAUser(tokens[0].text)) return std::string(kAskedAnonymously);
   const auto address = ReadForumAddress(tokens[0].text);
-  if (!address) return "not an http or https forum address: " + std::string(tokens[0].text);
+  if (!address) return "not an http or https forum address: " + Shown(tokens[0].text);
   forum.site.forum = *address;
   forum.path = ForumPath(*address);
   for (size_t i = 1; i < tokens.size(); ++i) {
@@ -55,10 +106,10 @@ std::string ReadLine(const std::vector<Token>& tokens, ForumLine& forum) {
     } else if (i == 1 && word.find('=') == std::string_view::npos) {
       forum.engine = EngineByName(word);
       if (!forum.engine && word != "auto") {
-        return "unknown engine \"" + std::string(word) + "\"; the engines: " + EngineNames();
+        return "unknown engine \"" + Shown(word) + "\"; the engines: " + EngineNames();
       }
     } else {
-      return "not a setting: " + std::string(word);
+      return "not a setting: " + Shown(word);
     }
   }
   if (forum.engine && forum.engine->needsTopicUrl &&
@@ -73,6 +124,9 @@ std::string ReadLine(const std::vector<Token>& tokens, ForumLine& forum) {
 BridgeConfig ReadBridgeConfig(std::string_view text) {
   BridgeConfig config;
   std::map<std::string, int> lineOfPath;
+  // The forums past the most one bridge serves: told in one problem, in the place of the first.
+  size_t overProblem = 0;
+  int overFirst = 0, overLast = 0, over = 0;
   ForEachLine(text, [&](int number, std::string_view line) {
     const auto tokens = TokensOf(line);
     if (tokens.empty()) return;
@@ -83,12 +137,27 @@ BridgeConfig ReadBridgeConfig(std::string_view text) {
     if (problem.empty() && !added) {
       problem = "the same forum as line " + std::to_string(same->second);
     }
-    if (problem.empty()) {
+    if (problem.empty() && config.forums.size() == kMostBridgeForums) {
+      if (over++ == 0) {
+        overFirst = number;
+        overProblem = config.problems.size();
+        config.problems.emplace_back();
+      }
+      overLast = number;
+    } else if (problem.empty()) {
       config.forums.push_back(std::move(forum));
     } else {
       config.problems.push_back("line " + std::to_string(number) + ": " + problem);
     }
   });
+  if (over == 1) {
+    config.problems[overProblem] = "line " + std::to_string(overFirst) +
+                                   ": a forum beyond the first " + std::string(kMostShown);
+  } else if (over > 1) {
+    config.problems[overProblem] = "lines " + std::to_string(overFirst) + " to " +
+                                   std::to_string(overLast) + ": " + std::to_string(over) +
+                                   " forums beyond the first " + std::string(kMostShown);
+  }
   return config;
 }
 

@@ -8,6 +8,9 @@
 
 #include "checker/engines/reading/forum_engine.h"
 
+// One bridge serves at most this many forums; lines past them are told together and skipped.
+inline constexpr size_t kMostBridgeForums = 1000;
+
 struct ForumLine {
   int line = 0;
   ForumSite site;

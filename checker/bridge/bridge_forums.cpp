@@ -1,5 +1,9 @@
 #include "checker/bridge/bridge_forums.h"
 
+#include <algorithm>
+#include <functional>
+#include <utility>
+
 #include "checker/bridge/engine_detection.h"
 
 struct BridgeForums::Forum {
@@ -24,8 +28,7 @@ BridgeForums::BridgeForums(BridgeForumsOptions options) : options_(std::move(opt
                   " lists no forums yet; add one with: temoscope-checker --write-setup DIR "
                   "--forum URL --port PORT");
   }
-  std::lock_guard guard(lock_);
-  Load(text);
+  Load(text.value_or(""));
   watcher_ = std::thread([this] { Watch(); });
 }
 
@@ -64,35 +67,60 @@ BridgeForums::FileState BridgeForums::Look() const {
 void BridgeForums::Watch() {
   std::unique_lock guard(lock_);
   while (!wake_.wait_for(guard, options_.lookEvery, [this] { return stopping_; })) {
-    const FileState now = Look();
-    if (now == file_) continue;
-    file_ = now;
     guard.unlock();
-    try {
-      const auto text = ReadBridgeConfigFile(options_.configFile);
-      guard.lock();
-      Load(text);
-    } catch (const BridgeConfigError& error) {
-      options_.tell(std::string(error.what()) + "; the forums are served as they were");
-      guard.lock();
+    if (const FileState now = Look(); !(now == file_)) {
+      file_ = now;
+      try {
+        // Some editors save by deleting the file and writing it again: no file is a pause.
+        if (const auto text = ReadBridgeConfigFile(options_.configFile)) {
+          Load(*text);
+        } else {
+          options_.tell(options_.configFile +
+                        " is gone; the forums are served as they were until it is back");
+        }
+      } catch (const BridgeConfigError& error) {
+        options_.tell(std::string(error.what()) + "; the forums are served as they were");
+      }
     }
+    guard.lock();
   }
 }
 
-// Called with the lock held, or before any other thread runs.
-void BridgeForums::Load(const std::optional<std::string>& text) {
-  const BridgeConfig config = ReadBridgeConfig(text.value_or(""));
+// The text is read and its problems told without the lock: answers wait only for the swap and
+// for the start of the forums new to the list.
+void BridgeForums::Load(std::string_view text) {
+  const BridgeConfig config = ReadBridgeConfig(text);
+  // A problem is told once while it stays in the file, and a file of garbage in a few lines.
+  // Hashes keep that memory small for any file under the cap.
+  constexpr size_t kToldAtOnce = 20;
+  std::vector<size_t> problems;
+  size_t fresh = 0;
   for (const std::string& problem : config.problems) {
-    options_.tell(options_.configFile + ", " + problem + " (skipped)");
+    const size_t hash = std::hash<std::string>{}(problem);
+    problems.push_back(hash);
+    if (std::binary_search(toldProblems_.begin(), toldProblems_.end(), hash)) continue;
+    if (++fresh <= kToldAtOnce) options_.tell(options_.configFile + ", " + problem + " (skipped)");
   }
+  if (fresh > kToldAtOnce) {
+    options_.tell(options_.configFile + ", and " + std::to_string(fresh - kToldAtOnce) +
+                  " more lines skipped");
+  }
+  std::sort(problems.begin(), problems.end());
+  toldProblems_ = std::move(problems);
+  std::vector<std::string> paths;
+  for (const ForumLine& line : config.forums) paths.push_back(DecodedPath(line.path));
+
+  std::map<std::string, std::shared_ptr<Forum>> before;  // let go of after the lock
+  std::lock_guard guard(lock_);
+  if (stopping_) return;
   std::map<std::string, std::shared_ptr<Forum>> next;
-  for (const ForumLine& line : config.forums) {
-    const std::string path = DecodedPath(line.path);
-    const auto kept = forums_.find(path);
+  for (size_t i = 0; i < config.forums.size(); ++i) {
+    const ForumLine& line = config.forums[i];
+    const auto kept = forums_.find(paths[i]);
     const bool same = kept != forums_.end() && kept->second->line.site.forum == line.site.forum &&
                       kept->second->line.site.topicUrl == line.site.topicUrl &&
                       (!line.engine || line.engine == kept->second->engine);
-    next[path] = same ? kept->second : Start(line);
+    next[paths[i]] = same ? kept->second : Start(line);
   }
   for (auto& [path, forum] : forums_) {
     if (next.count(path) && next[path] == forum) continue;
@@ -102,7 +130,7 @@ void BridgeForums::Load(const std::optional<std::string>& text) {
     if (forum->finding.joinable()) retired_.push_back(forum);
   }
   wake_.notify_all();
-  forums_ = std::move(next);
+  before = std::exchange(forums_, std::move(next));
 }
 
 std::shared_ptr<BridgeForums::Forum> BridgeForums::Start(const ForumLine& line) {

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -54,7 +55,7 @@ class BridgeForums final {
   };
 
   FileState Look() const;
-  void Load(const std::optional<std::string>& text);
+  void Load(std::string_view text);
   std::shared_ptr<Forum> Start(const ForumLine& line);
   void Serve(Forum& forum, const ForumEngine& engine);
   void FindEngine(const std::shared_ptr<Forum>& forum);
@@ -67,5 +68,6 @@ class BridgeForums final {
   std::map<std::string, std::shared_ptr<Forum>> forums_;  // by their decoded paths
   std::vector<std::shared_ptr<Forum>> retired_;           // removed while finding their engine
   FileState file_;
-  std::thread watcher_;  // last: starts once the rest is ready
+  std::vector<size_t> toldProblems_;  // hashes of the problems of the last reading, sorted
+  std::thread watcher_;               // last: starts once the rest is ready
 };

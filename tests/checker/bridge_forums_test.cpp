@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -122,17 +124,13 @@ class BridgeForumsTest : public testing::Test {
   }
 
   void StartBridge() {
-    forums =
-        std::make_unique<BridgeForums>(BridgeForumsOptions{.configFile = config,
-                                                           .cacheSeconds = 3600,
-                                                           .requestsPerSecond = 1000,
-                                                           .timeoutSeconds = 2,
-                                                           .tell =
-                                                               [this](const std::string& line) {
-                                                                 std::lock_guard guard(lock);
-                                                                 told.push_back(line);
-                                                               },
-                                                           .lookEvery = 20ms});
+    forums = std::make_unique<BridgeForums>(
+        BridgeForumsOptions{.configFile = config,
+                            .cacheSeconds = 3600,
+                            .requestsPerSecond = 1000,
+                            .timeoutSeconds = 2,
+                            .tell = [this](const std::string& line) { Tell(line); },
+                            .lookEvery = 20ms});
     server = std::make_unique<BridgeServer>(
         ServedChecker{}, [this](const std::string& path) { return forums->Find(path); });
     server->Start();
@@ -161,11 +159,32 @@ class BridgeForumsTest : public testing::Test {
     return told;
   }
 
+  // Whether `line` is told within 5 s.
+  bool ToldSoon(const std::string& line) {
+    for (int i = 0; i < 250; ++i) {
+      const auto now = Told();
+      if (std::find(now.begin(), now.end(), line) != now.end()) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+
+  void Tell(const std::string& line) {
+    std::function<void()> also;
+    {
+      std::lock_guard guard(lock);
+      told.push_back(line);
+      also = onTell;
+    }
+    if (also) also();
+  }
+
   FakeEngine discourse, flarum;
   TempDir folder;
   std::string config = folder.File("bridge.conf");
   std::mutex lock;
   std::vector<std::string> told;
+  std::function<void()> onTell;  // run on the thread that tells, after each line
   std::unique_ptr<BridgeForums> forums;
   std::unique_ptr<BridgeServer> server;
   std::unique_ptr<httplib::Client> client;
@@ -285,6 +304,100 @@ TEST_F(BridgeForumsTest, AFileThatCannotBeReadIsTold) {
         }
       },
       BridgeConfigError);
+}
+
+// Garbage past the size a list of forums can have is not read: the forums stay as they were.
+TEST_F(BridgeForumsTest, AFileOverTheCapIsRefusedAndTheForumsStay) {
+  WriteConfig(discourse.Forum() + " discourse\n");
+  StartBridge();
+  EXPECT_EQ(Title(discourse), "200:Discourse topic");
+  const std::string next = folder.File("new.conf");
+  WriteBytes(next, "# grown\n" + flarum.Forum() + " flarum\n");
+  std::filesystem::resize_file(next, 64 << 20);  // sparse: the zeros take no disk
+  std::filesystem::rename(next, config);
+  EXPECT_TRUE(ToldSoon(config + " is over 1 MiB; the forums are served as they were"));
+  EXPECT_EQ(Title(flarum), "404");
+  EXPECT_EQ(Title(discourse), "200:Discourse topic");
+  EXPECT_EQ(discourse.Hits("/t/1.json"), 1);
+}
+
+// Some editors save by deleting the file and writing it again: the forums and what they know
+// outlive the moment without a file.
+TEST_F(BridgeForumsTest, AFileDeletedAndWrittenAgainKeepsTheForumsAndWhatTheyKnow) {
+  WriteConfig(discourse.Forum() + " discourse\n");
+  StartBridge();
+  EXPECT_EQ(Title(discourse), "200:Discourse topic");
+  std::filesystem::remove(config);
+  const std::string gone = config + " is gone; the forums are served as they were until it is back";
+  EXPECT_TRUE(ToldSoon(gone));
+  std::this_thread::sleep_for(200ms);  // ten more looks at no file
+  EXPECT_EQ(Title(discourse), "200:Discourse topic");
+
+  WriteConfig(discourse.Forum() + " discourse\n" + flarum.Forum() + " flarum\n");
+  EXPECT_EQ(TitleBecomes(flarum, "200:Flarum topic"), "200:Flarum topic");
+  EXPECT_EQ(Title(discourse), "200:Discourse topic");
+  EXPECT_EQ(discourse.Hits("/t/1.json"), 1);
+  const auto told = Told();
+  EXPECT_EQ(std::count(told.begin(), told.end(), gone), 1);
+}
+
+// A file full of odd lines is told a few lines at a time, and a problem already told is not
+// told again when the file is read again.
+TEST_F(BridgeForumsTest, EachProblemIsToldOnceAndAFewAtATime) {
+  std::string odd;
+  for (int i = 1; i <= 25; ++i) odd += "odd" + std::to_string(i) + "\n";
+  WriteConfig(odd + discourse.Forum() + " discourse\n");
+  StartBridge();
+  EXPECT_EQ(Title(discourse), "200:Discourse topic");
+  const auto problem = [this](int line) {
+    return config + ", line " + std::to_string(line) + ": not an http or https forum address: odd" +
+           std::to_string(line) + " (skipped)";
+  };
+  auto told = Told();
+  ASSERT_EQ(told.size(), 21u);
+  for (int line = 1; line <= 20; ++line) EXPECT_EQ(told[line - 1], problem(line));
+  EXPECT_EQ(told[20], config + ", and 5 more lines skipped");
+
+  WriteConfig(odd + discourse.Forum() + " discourse\n" + flarum.Forum() + " flarum\nodd28\n");
+  EXPECT_EQ(TitleBecomes(flarum, "200:Flarum topic"), "200:Flarum topic");
+  told = Told();
+  ASSERT_EQ(told.size(), 22u);
+  EXPECT_EQ(told[21], problem(28));
+}
+
+// Telling is writing to a terminal or a pipe, which may be slow or stuck: answers do not wait
+// for it, nor for the reading of the file.
+TEST_F(BridgeForumsTest, AnswersGoOnWhileAReadingIsTold) {
+  WriteConfig(discourse.Forum() + " discourse\n");
+  StartBridge();
+  // The first line told asks for the forum from another thread, as a request would.
+  auto answered = std::make_shared<std::promise<bool>>();
+  std::future<bool> result = answered->get_future();
+  std::vector<std::thread> askers;
+  {
+    std::lock_guard guard(lock);
+    onTell = [this, answered, &askers, once = std::make_shared<std::once_flag>()] {
+      std::packaged_task<bool()> find(
+          [this] { return forums->Find(ForumPath(discourse.Forum())).has_value(); });
+      std::future<bool> found = find.get_future();
+      {
+        std::lock_guard guard(lock);
+        askers.emplace_back(std::move(find));
+      }
+      const bool soon = found.wait_for(5s) == std::future_status::ready && found.get();
+      std::call_once(*once, [&] { answered->set_value(soon); });
+    };
+  }
+  WriteConfig("odd\n" + discourse.Forum() + " discourse\n");
+  ASSERT_EQ(result.wait_for(20s), std::future_status::ready);
+  EXPECT_TRUE(result.get());
+  std::vector<std::thread> asked;
+  {
+    std::lock_guard guard(lock);
+    onTell = nullptr;
+    asked = std::move(askers);
+  }
+  for (auto& asker : asked) asker.join();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <iconv.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -36,6 +38,33 @@ std::string AllOutput(ChildProcess& program) {
 
 bool ExitedWith(const std::optional<int>& status, int code) {
   return status && WIFEXITED(*status) && WEXITSTATUS(*status) == code;
+}
+
+// The count a bridge that printed `listening` answers for the forum's topic; "no answer" when
+// none comes.
+std::string CountOf(const std::string& listening, const FakeEngine& forum, int id) {
+  httplib::Client client(listening.substr(listening.find("http://")));
+  const auto count =
+      client.Get(ForumPath(forum.Forum()) + "/forums/post_test.php?post_id=" + std::to_string(id) +
+                 "&how_many");
+  return count ? count->body : "no answer";
+}
+
+// Whether a terminal shows `line` as the text it is: UTF-8 that the C library converts, with no
+// control character in it.
+bool PrintableText(std::string line) {
+  for (const char byte : line) {
+    if (static_cast<unsigned char>(byte) < 0x20 || byte == 0x7f) return false;
+  }
+  const iconv_t utf8 = iconv_open("UTF-8", "UTF-8");
+  std::string out(line.size(), '\0');
+  char* in = line.data();
+  size_t inLeft = line.size();
+  char* to = out.data();
+  size_t outLeft = out.size();
+  const bool converted = iconv(utf8, &in, &inLeft, &to, &outLeft) != static_cast<size_t>(-1);
+  iconv_close(utf8);
+  return converted && inLeft == 0;
 }
 
 class BridgeProgramTest : public CheckerProgramTest {
@@ -325,11 +354,44 @@ TEST_F(BridgeProgramTest, ServesTheForumsOfItsFile) {
                                      EngineNames() + " (skipped)");
   const auto line = bridge.ReadLine(10);
   ASSERT_TRUE(line && line->rfind("listening on ", 0) == 0) << Errors();
-  httplib::Client client(line->substr(13));
-  const auto count =
-      client.Get(ForumPath(forum.Forum()) + "/forums/post_test.php?post_id=7&how_many");
-  ASSERT_TRUE(count);
-  EXPECT_EQ(count->body, "7");
+  EXPECT_EQ(CountOf(*line, forum, 7), "7");
+  EXPECT_TRUE(WIFEXITED(bridge.Stop(SIGTERM)));
+}
+
+// Binary garbage in the file: a file past the cap is refused, a smaller one is told a few lines
+// at a time as text, and the forum among the garbage is served.
+TEST_F(BridgeProgramTest, GarbageInItsFileIsToldBrieflyAsText) {
+  FakeEngine forum;
+  forum.Set("/t/7.json", Status(200, R"({"title":"Seven","posts_count":8})"));
+  const std::string config = folder.File("bridge.conf");
+  std::mt19937 random(25);
+  const auto garbage = [&random](size_t size) {
+    std::string bytes(size, '\0');
+    for (char& byte : bytes) byte = static_cast<char>(random());
+    return bytes;
+  };
+  WriteBytes(config, garbage(5 << 20) + "\n" + forum.Forum() + " discourse\n");
+  ChildProcess big = Run({"--config", config});
+  EXPECT_TRUE(ExitedWith(big.Wait(20), 1));
+  EXPECT_NE(Errors().find(config + " is over 1 MiB"), std::string::npos);
+
+  WriteBytes(config, garbage(900 << 10) + "\n" + forum.Forum() + " discourse\n");
+  ChildProcess bridge = Run({"--config", config});
+  std::vector<std::string> told;
+  std::optional<std::string> line;
+  while ((line = bridge.ReadLine(10)) && line->rfind("listening on ", 0) != 0) {
+    told.push_back(*line);
+  }
+  ASSERT_TRUE(line) << "not listening";
+  ASSERT_EQ(told.size(), 21u);
+  for (const std::string& problem : told) {
+    EXPECT_EQ(problem.rfind(config + ", ", 0), 0u);
+    EXPECT_TRUE(PrintableText(problem));
+    EXPECT_LT(problem.size(), config.size() + 200);
+  }
+  EXPECT_TRUE(told.back().starts_with(config + ", and ") &&
+              told.back().ends_with(" more lines skipped"));
+  EXPECT_EQ(CountOf(*line, forum, 7), "7");
   EXPECT_TRUE(WIFEXITED(bridge.Stop(SIGTERM)));
 }
 
