@@ -2,7 +2,8 @@
 // The forums one bridge serves, as its bridge.conf lists them: each under a path of its own with
 // topics of its own (cache, pace, hold-offs), its engine found when the file names none. A
 // changed file is taken up while the bridge runs: forums added are served, forums removed are
-// not, and forums left as they were keep what they know.
+// not, and forums left as they were keep what they know. A file that is gone, unreadable or over
+// the cap leaves the forums as they were.
 #include <sys/stat.h>
 
 #include <atomic>
