@@ -1,10 +1,12 @@
 #include "checker/bridge/bridge_forums.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 
 #include "checker/bridge/engine_detection.h"
+#include "checker/bridge/file_lock.h"
 #include "records/atomic_file.h"
 #include "records/whole_file.h"
 
@@ -195,4 +197,21 @@ void BridgeForums::FindEngine(const std::shared_ptr<Forum>& forum) {
     forum->unavailable = FailedAnswer(found.problem, 503, static_cast<int>(retry.count()));
     if (wake_.wait_for(guard, retry, [&] { return stopping_ || *forum->stop; })) return;
   }
+}
+
+void BridgeForums::Add(const ForumSite& site, const ForumEngine& engine) {
+  const std::string path = DecodedPath(ForumPath(site.forum));
+  const FileLock held(options_.configFile + ".lock", std::chrono::seconds(5));
+  if (!held.Held()) throw BridgeConfigError(held.Problem());
+  std::string text = ReadBridgeConfigFile(options_.configFile).value_or("");
+  const BridgeConfig config = ReadBridgeConfig(text);
+  if (std::none_of(config.forums.begin(), config.forums.end(),
+                   [&](const ForumLine& line) { return DecodedPath(line.path) == path; })) {
+    text = WithForum(text, site, &engine);
+    WriteBridgeConfigFile(options_.configFile, text);
+  }
+  std::lock_guard guard(lock_);
+  if (stopping_) return;
+  file_ = Look();
+  Load(text);
 }

@@ -53,6 +53,10 @@ class BridgeForums final {
   std::optional<ServedForum> Find(const std::string& path);
   // Asks no engine any more; waiting requests are answered at once.
   void Stop();
+  // Lists the forum in the file, when it is not listed yet, and serves it at once. Two bridges
+  // never add at the same moment: a lock beside the file is held meanwhile. Throws
+  // BridgeConfigError.
+  void Add(const ForumSite& site, const ForumEngine& engine);
 
  private:
   struct Forum;
