@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
@@ -19,7 +20,10 @@
 #include "checker/bridge/topic_numbers.h"
 #include "checker/checker_program.h"
 #include "checker/fake_engine.h"
+#include "records/setup_file.h"
+#include "support/memory_password_store.h"
 #include "support/temp_dir.h"
+#include "text/fixed_text.h"
 
 namespace {
 
@@ -195,6 +199,22 @@ TEST_F(NumberedTopicsProgramTest, AddressesItCannotNumberAreRefusedWithTheirCode
 
 std::string TopicName(const std::string& forum, uint32_t id) {
   return ForumKey(forum) + " " + std::to_string(id);
+}
+
+// The package's first start: a program folder set up for the root paths, no forum named.
+TEST_F(NumberedTopicsProgramTest, WriteSetupAlonePointsAtTheRootPaths) {
+  ChildProcess setup({TEMOSCOPE_CHECKER, "--write-setup", folder.File("app"), "--port", "8631"},
+                     folder.File("stderr.txt"));
+  const auto status = setup.Wait(20);
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Errors();
+  std::filesystem::current_path(folder.File("app"));
+  SSetupData written{};
+  MemoryPasswordStore store;
+  ASSERT_TRUE(LoadSetupFile({written, store}));
+  std::filesystem::current_path(folder.path());
+  EXPECT_EQ(FieldText(written.checkerUrl), "http://127.0.0.1:8631/forums/post_test.php");
+  EXPECT_EQ(FieldText(written.forumUrl), "http://127.0.0.1:8631/forums/index.php");
 }
 
 // Every answer a client got and each number's topic, over all the bridges' runs.
