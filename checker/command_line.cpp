@@ -73,8 +73,10 @@ std::string CheckSource(Command& command) {
   if (file && forum) return "give either --topics, or --engine and --forum";
   if (forum) return ReadForum(command);
   if (file) return {};
-  if (!command.setupFolder.empty()) return "--write-setup needs --topics, or the --forum to watch";
-  if (command.configFile.empty()) return "give --topics, --forum, or the --config of the forums";
+  // --write-setup alone: for the root paths of the bridge to every forum of its file.
+  if (command.configFile.empty() && command.setupFolder.empty()) {
+    return "give --topics, --forum, or the --config of the forums";
+  }
   return ReadPace(command);
 }
 
@@ -118,7 +120,9 @@ std::string Usage() {
          "  --write-setup DIR    write setup.dat for a server on --port into DIR and end; other\n"
          "                       settings of a setup.dat already there are kept. With --forum\n"
          "                       and no --engine (or with --config): the forum is added to the\n"
-         "                       bridge's file and setup.dat points at its path\n"
+         "                       bridge's file and setup.dat points at its path. With neither\n"
+         "                       --topics nor --forum: at the root paths of the bridge to every\n"
+         "                       forum of its file, where a topic is added by its address\n"
          "  --topic-id URL       print the topic's id in a topic's address, and the engines that\n"
          "                       read it so, and end\n"
          "  --engines            print the engines' table (Markdown) and end\n"

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "checker/bridge/engine_detection.h"
+#include "checker/bridge/file_lock.h"
 
 struct BridgeForums::Forum {
   ForumLine line;
@@ -15,13 +16,8 @@ struct BridgeForums::Forum {
   std::thread finding;
 };
 
-bool BridgeForums::FileState::operator==(const FileState& other) const {
-  return exists == other.exists && inode == other.inode && size == other.size &&
-         modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
-}
-
 BridgeForums::BridgeForums(BridgeForumsOptions options) : options_(std::move(options)) {
-  file_ = Look();
+  file_ = FileStateOf(options_.configFile);
   const auto text = ReadBridgeConfigFile(options_.configFile);
   if (!text) {
     options_.tell(options_.configFile +
@@ -58,17 +54,12 @@ std::optional<ServedForum> BridgeForums::Find(const std::string& path) {
   return ServedForum{found->second->topics, found->second->unavailable};
 }
 
-BridgeForums::FileState BridgeForums::Look() const {
-  struct stat info {};
-  if (stat(options_.configFile.c_str(), &info) != 0) return {};
-  return {true, info.st_ino, info.st_size, info.st_mtim};
-}
-
 void BridgeForums::Watch() {
   std::unique_lock guard(lock_);
   while (!wake_.wait_for(guard, options_.lookEvery, [this] { return stopping_; })) {
     guard.unlock();
-    if (const FileState now = Look(); !(now == file_)) {
+    std::unique_lock reading(reading_);
+    if (const FileState now = FileStateOf(options_.configFile); !(now == file_)) {
       file_ = now;
       try {
         // Some editors save by deleting the file and writing it again: no file is a pause.
@@ -82,6 +73,7 @@ void BridgeForums::Watch() {
         options_.tell(std::string(error.what()) + "; the forums are served as they were");
       }
     }
+    reading.unlock();
     guard.lock();
   }
 }
@@ -197,4 +189,20 @@ void BridgeForums::FindEngine(const std::shared_ptr<Forum>& forum) {
     forum->unavailable = FailedAnswer(found.problem, 503, static_cast<int>(retry.count()));
     if (wake_.wait_for(guard, retry, [&] { return stopping_ || *forum->stop; })) return;
   }
+}
+
+void BridgeForums::Add(const ForumSite& site, const ForumEngine& engine) {
+  const std::string path = DecodedPath(ForumPath(site.forum));
+  std::lock_guard reading(reading_);
+  const FileLock held(options_.configFile + ".lock", std::chrono::seconds(5));
+  if (!held.Held()) throw BridgeConfigError(held.Problem());
+  std::string text = ReadBridgeConfigFile(options_.configFile).value_or("");
+  const BridgeConfig config = ReadBridgeConfig(text);
+  if (std::none_of(config.forums.begin(), config.forums.end(),
+                   [&](const ForumLine& line) { return DecodedPath(line.path) == path; })) {
+    text = WithForum(text, site, &engine);
+    WriteBridgeConfigFile(options_.configFile, text);
+  }
+  file_ = FileStateOf(options_.configFile);
+  Load(text);
 }

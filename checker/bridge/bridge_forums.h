@@ -4,8 +4,6 @@
 // changed file is taken up while the bridge runs: forums added are served, forums removed are
 // not, and forums left as they were keep what they know. A file that is gone, unreadable or over
 // the cap leaves the forums as they were.
-#include <sys/stat.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <map>
@@ -20,6 +18,7 @@
 #include "checker/bridge/bridge_config.h"
 #include "checker/bridge/bridge_config_file.h"
 #include "checker/bridge/bridge_server.h"
+#include "checker/bridge/file_state.h"
 
 struct BridgeForumsOptions {
   std::string configFile;
@@ -44,18 +43,13 @@ class BridgeForums final {
   std::optional<ServedForum> Find(const std::string& path);
   // Asks no engine any more; waiting requests are answered at once.
   void Stop();
+  // Lists the forum in the file, when it is not listed yet, and serves it at once. Two bridges
+  // never add at the same moment: a lock beside the file is held meanwhile. Throws
+  // BridgeConfigError.
+  void Add(const ForumSite& site, const ForumEngine& engine);
 
  private:
   struct Forum;
-  struct FileState {
-    bool exists = false;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-    bool operator==(const FileState& other) const;
-  };
-
-  FileState Look() const;
   void Load(std::string_view text);
   std::shared_ptr<Forum> Start(const ForumLine& line);
   void Serve(Forum& forum, const ForumEngine& engine);
@@ -68,6 +62,8 @@ class BridgeForums final {
   bool stopping_ = false;
   std::map<std::string, std::shared_ptr<Forum>> forums_;  // by their decoded paths
   std::vector<std::shared_ptr<Forum>> retired_;           // removed while finding their engine
+  // One reading of the file at a time, the watcher's or an added forum's; taken before lock_.
+  std::mutex reading_;
   FileState file_;
   std::vector<size_t> toldProblems_;  // hashes of the problems of the last reading, sorted
   std::thread watcher_;               // last: starts once the rest is ready

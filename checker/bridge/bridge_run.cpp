@@ -7,6 +7,7 @@
 #include "checker/bridge/bridge_forums.h"
 #include "checker/bridge/bridge_server.h"
 #include "checker/bridge/engine_detection.h"
+#include "checker/bridge/numbered_topics.h"
 #include "checker/bridge/topic_address.h"
 #include "checker/engines/engine_list.h"
 #include "checker/http/stop_signals.h"
@@ -46,16 +47,23 @@ void RunOneForum(const ServedChecker& served, BridgeOptions bridge) {
 void RunForums(const ServedChecker& served, const std::string& configFile,
                const BridgeOptions& pace) {
   const StopSignals stop;
+  const auto tell = [](const std::string& line) { std::cout << line << std::endl; };
   BridgeForums forums({.configFile = configFile,
                        .cacheSeconds = pace.cacheSeconds,
                        .requestsPerSecond = pace.requestsPerSecond,
                        .timeoutSeconds = pace.timeoutSeconds,
                        .log = served.log,
-                       .tell = [](const std::string& line) { std::cout << line << std::endl; }});
+                       .tell = tell});
+  NumberedTopics numbered(forums, {.configFile = configFile,
+                                   .requestsPerSecond = pace.requestsPerSecond,
+                                   .timeoutSeconds = pace.timeoutSeconds,
+                                   .tell = tell});
   BridgeServer server(served, [&forums](const std::string& path) { return forums.Find(path); });
+  server.ServeAtRoot(numbered.Root());
   server.Start();
   AnnounceListening(server.BaseUrl());
   stop.Wait(0, [] {});
+  numbered.Stop();
   forums.Stop();
   server.Stop();
 }

@@ -49,32 +49,51 @@ BridgeServer::~BridgeServer() {
   Stop();
 }
 
-std::shared_ptr<EngineTopics> BridgeServer::TopicsFor(const httplib::Request& request,
-                                                      httplib::Response& response) {
-  const auto forum = forums_(request.matches[1].str());
+std::optional<BridgeServer::Asked> BridgeServer::AskedFor(const httplib::Request& request,
+                                                          httplib::Response& response,
+                                                          const std::string& idVar) {
+  const std::string path = request.matches[1].str();
+  const auto id = ParseTopicId(request.get_param_value(idVar));
+  std::optional<ServedForum> forum;
+  Asked asked{nullptr, id};
+  if (root_.find && path.empty()) {
+    if (!id) return asked;
+    const NumberedTopic numbered = root_.find(*id);
+    forum = numbered.forum;
+    asked.id = numbered.id;
+  } else {
+    forum = forums_(path);
+  }
   if (!forum) {
     response.status = 404;
     response.set_content("no forum is served at this path\n", kCheckerAnswerType);
-  } else if (!forum->topics) {
-    Fail(forum->unavailable, response);
+    return std::nullopt;
   }
-  return forum ? forum->topics : nullptr;
+  if (!forum->topics) {
+    Fail(forum->unavailable, response);
+    return std::nullopt;
+  }
+  asked.topics = forum->topics;
+  return asked;
 }
 
 void BridgeServer::AnswerChecker(const httplib::Request& request, httplib::Response& response) {
-  const auto topics = TopicsFor(request, response);
-  if (!topics) return;
+  if (root_.resolve && request.matches[1].str().empty() && request.has_param(kAddressKey)) {
+    root_.resolve(request, response);
+    return;
+  }
+  const auto asked = AskedFor(request, response, options_.postVar);
+  if (!asked) return;
   const bool title = request.has_param(options_.nameKey);
   if (!title && !request.has_param(options_.repliesKey)) {
     response.status = 400;
     response.set_content(UnaskedAnswer(options_), kCheckerAnswerType);
     return;
   }
-  const auto id = ParseTopicId(request.get_param_value(options_.postVar));
   // An id no forum could have names no topic.
   TopicAnswer answer;
   answer.state.kind = TopicKind::kMissing;
-  if (id) answer = topics->Get(*id);
+  if (asked->id) answer = asked->topics->Get(*asked->id);
   const TopicState& state = answer.state;
   if (state.kind == TopicKind::kFailed) {
     Fail(answer, response);
@@ -89,21 +108,22 @@ void BridgeServer::AnswerChecker(const httplib::Request& request, httplib::Respo
 }
 
 void BridgeServer::AnswerForum(const httplib::Request& request, httplib::Response& response) {
-  const auto topics = TopicsFor(request, response);
-  if (!topics) return;
-  const auto id = ParseTopicId(request.get_param_value(options_.topicVar));
-  const BridgeOptions& bridge = topics->Options();
-  if (!id) {
+  const auto asked = AskedFor(request, response, options_.topicVar);
+  if (!asked) return;
+  if (!asked->id) {
     response.status = 404;
     response.set_content("no such topic\n", kCheckerAnswerType);
     return;
   }
+  const auto& topics = asked->topics;
+  const uint32_t id = *asked->id;
+  const BridgeOptions& bridge = topics->Options();
   std::string slug;
   // Engines that name their pages by the topic's data find the page from the id alone too, by a
   // redirect of their own, so a click never waits for the engine.
-  if (const auto known = topics->Known(*id); known && known->kind == TopicKind::kFound) {
+  if (const auto known = topics->Known(id); known && known->kind == TopicKind::kFound) {
     slug = known->facts.slug;
   }
   const int64_t post = PostAfter(request.get_param_value(options_.startVar));
-  response.set_redirect(TopicPageUrl(*bridge.engine, bridge.site, *id, slug, post), 302);
+  response.set_redirect(TopicPageUrl(*bridge.engine, bridge.site, id, slug, post), 302);
 }

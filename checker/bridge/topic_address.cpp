@@ -7,19 +7,19 @@
 
 namespace {
 
-// The path and query of an http or https address, without its fragment; "/" when it has no
-// path. None for anything else.
-std::optional<std::string_view> PathAndQuery(std::string_view address) {
+// Where the path of an http or https address starts (or its query, when it has no path); its
+// end when it has neither. None for anything else.
+std::optional<size_t> PathStart(std::string_view address) {
   const size_t scheme = address.find("://");
   if (scheme == std::string_view::npos) return std::nullopt;
   const std::string name = AsciiLowered(address.substr(0, scheme));
   if (name != "http" && name != "https") return std::nullopt;
-  address = address.substr(0, address.find('#'));
-  const size_t path = address.find_first_of("/?", scheme + 3);
-  return path == std::string_view::npos ? "/" : address.substr(path);
+  return std::min(address.find_first_of("/?", scheme + 3), address.size());
 }
 
-std::vector<TopicIdReading> ReadingsOf(std::string_view pathAndQuery) {
+}  // namespace
+
+std::vector<TopicIdReading> TopicIdsAt(std::string_view pathAndQuery) {
   std::vector<TopicIdReading> readings;
   for (const ForumEngine* engine : AllEngines()) {
     const auto id = engine->topicIdIn(pathAndQuery);
@@ -32,17 +32,25 @@ std::vector<TopicIdReading> ReadingsOf(std::string_view pathAndQuery) {
   return readings;
 }
 
-}  // namespace
+std::vector<size_t> ForumFolderEnds(std::string_view address) {
+  address = address.substr(0, address.find('#'));
+  const auto start = PathStart(address);
+  if (!start) return {};
+  const std::string_view path = address.substr(*start);
+  std::vector<size_t> ends = {*start};
+  for (size_t next = path.find('/', 1); next != std::string_view::npos && next < path.find('?');
+       next = path.find('/', next + 1)) {
+    ends.push_back(*start + next);
+  }
+  return ends;
+}
 
 std::vector<TopicIdReading> TopicIdsIn(std::string_view address) {
-  auto path = PathAndQuery(address);
-  if (!path) return {};
-  while (true) {
-    auto readings = ReadingsOf(*path);
-    const size_t next = path->find('/', 1);
-    if (!readings.empty() || next == std::string_view::npos || next > path->find('?')) {
-      return readings;
-    }
-    path->remove_prefix(next);
+  address = address.substr(0, address.find('#'));
+  for (const size_t end : ForumFolderEnds(address)) {
+    const std::string_view rest = address.substr(end);
+    auto readings = TopicIdsAt(rest.empty() ? "/" : rest);
+    if (!readings.empty()) return readings;
   }
+  return {};
 }
