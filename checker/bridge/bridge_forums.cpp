@@ -21,8 +21,9 @@ BridgeForums::BridgeForums(BridgeForumsOptions options) : options_(std::move(opt
   const auto text = ReadBridgeConfigFile(options_.configFile);
   if (!text) {
     options_.tell(options_.configFile +
-                  " lists no forums yet; add one with: temoscope-checker --write-setup DIR "
-                  "--forum URL --port PORT");
+                  " lists no forums yet; paste a topic's address into Temoscope's add dialog, "
+                  "or add a forum with: temoscope-checker --write-setup DIR --forum URL --port "
+                  "PORT");
   }
   Load(text.value_or(""));
   watcher_ = std::thread([this] { Watch(); });
