@@ -20,6 +20,7 @@ MainCommands::MainCommands(QWidget& window, QList<QWidget*> busy, PostListModel&
       setupAccess(setupAccess),
       checkNow(std::move(checkNow)) {
   connect(&Http, &CheckerClient::Answered, this, &MainCommands::NewPostAnswered);
+  connect(&Http, &CheckerClient::Resolved, this, &MainCommands::TopicResolved);
 }
 
 MainCommands::~MainCommands() = default;
@@ -60,16 +61,28 @@ const WatchedPost* MainCommands::SelectedPost() const {
 void MainCommands::BitBtn1Click() {
   TPostIdWnd& dialog = AddDialog();
   if (!dialog.Execute() || !Running()) return;
-  SPostInfo info{};
-  info.forumId = dialog.forumId;
-  info.postId = static_cast<uint32_t>(dialog.postId);
-  if (posts.WatchesTopic(info.postId)) {
-    ShowError(QStringLiteral("Этот пост уже занесён в список слежения!"));
-    return;
-  }
-  adding = NewPost{info, std::string(TrimBlanks(dialog.session))};
+  adding = NewPost{};
+  adding->info.forumId = dialog.forumId;
+  adding->session = TrimBlanks(dialog.session);
   for (QWidget* widget : busy) widget->setEnabled(false);
+  if (dialog.address.empty()) return AskAboutTopic(dialog.postId);
+  Http.ResolveAside(setupAccess.setup, dialog.address);
+}
+
+void MainCommands::AskAboutTopic(int32_t postId) {
+  adding->info.postId = static_cast<uint32_t>(postId);
+  if (posts.WatchesTopic(adding->info.postId)) {
+    return EndAdd(QStringLiteral("Этот пост уже занесён в список слежения!"));
+  }
   AskForNewPost(CheckerQuestion::kTitle);
+}
+
+void MainCommands::TopicResolved(const TopicResolution& resolution) {
+  if (!adding || !Running()) return;
+  if (resolution.kind != TopicResolution::Kind::kTopic) {
+    return EndAdd(QString::fromStdString(ResolutionProblem(resolution)));
+  }
+  AskAboutTopic(resolution.postId);
 }
 
 void MainCommands::AskForNewPost(CheckerQuestion question) {

@@ -58,6 +58,10 @@ class MainCommands final : public QObject {
   // The add command's questions are asked aside: the window keeps painting, the widgets of
   // `busy` wait, and an exit aborts the request. Each answer takes the command one step on.
   void AskForNewPost(CheckerQuestion question);
+  // The topic's number is known, typed or resolved from its address: unless the topic is watched
+  // already, the checker is asked for its title.
+  void AskAboutTopic(int32_t postId);
+  void TopicResolved(const TopicResolution& resolution);
   void NewPostAnswered(const std::optional<std::string>& body);
   // The add command ends, with `error` shown if given; its widgets take commands again.
   void EndAdd(const QString& error = {});

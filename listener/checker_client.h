@@ -13,6 +13,7 @@
 
 #include "listener/checker_request.h"
 #include "listener/http_client.h"
+#include "listener/topic_resolution.h"
 #include "records/setup_data.h"
 
 class CheckerClient final : public QObject {
@@ -28,14 +29,23 @@ class CheckerClient final : public QObject {
   // The same on a thread of its own; `Answered` follows on this object's thread. One question at
   // a time: the next is asked once the last has been answered.
   void AskAside(const SSetupData& setup, uint32_t postId, CheckerQuestion question);
+  // Asks aside for the topic a pasted address names (UTF-8); `Resolved` follows. One question at
+  // a time, as above.
+  void ResolveAside(const SSetupData& setup, const std::string& address);
   // Aborts a request in flight and every later one; an answer not yet told is dropped. Any thread.
   void Stop();
 
  signals:
   // The body of a question asked aside, or none when its request failed.
   void Answered(const std::optional<std::string>& body);
+  void Resolved(const TopicResolution& resolution);
 
  private:
+  // Runs `ask` on the thread aside; `tell` gets its result on this object's thread unless the
+  // client was stopped meanwhile.
+  template <typename Asking, typename Telling>
+  void Aside(Asking ask, Telling tell);
+
   HttpClient http;
   std::atomic<bool> stopped{false};
   std::thread aside;

@@ -34,6 +34,25 @@ std::string BuildCheckerRequest(const SSetupData& setup, uint32_t postId,
   return address;
 }
 
+std::string BuildResolveRequest(const SSetupData& setup, std::string_view address) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string request = FieldText(setup.checkerUrl) + "?address=";
+  for (const char c : address) {
+    const auto byte = static_cast<unsigned char>(c);
+    // Not isalnum: in a single-byte locale it takes letters above 127 too.
+    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                            (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
+    if (unreserved) {
+      request += c;
+    } else {
+      request += '%';
+      request += kHex[byte >> 4];
+      request += kHex[byte & 15];
+    }
+  }
+  return request;
+}
+
 std::string BuildTopicAddress(const SSetupData& setup, const SPostInfo& post, int32_t start) {
   std::string address = FieldText(setup.forumUrl) + '?' + FieldText(setup.extraVars);
   AppendPair(address, FieldText(setup.topicVar), std::to_string(+post.postId));

@@ -1,6 +1,7 @@
 #pragma once
-// The two questions put to the checker script, the reading of its answers, and the forum page
-// address of a watched post. Every piece of text goes into an address byte for byte.
+// The questions put to the checker script, the reading of its answers, and the forum page address
+// of a watched post. Every piece of text goes into an address byte for byte, except a pasted
+// topic address, which is a query value of its own.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,6 +14,10 @@ enum class CheckerQuestion { kTitle, kReplies };
 
 // checkerUrl?checkerPostVar=<id as signed decimal>&<nameKey or repliesKey>
 std::string BuildCheckerRequest(const SSetupData& setup, uint32_t postId, CheckerQuestion question);
+
+// checkerUrl?address=<the address, every byte outside A-Z a-z 0-9 - . _ ~ as %XX>: the checker
+// is asked for the number of the topic a pasted address names.
+std::string BuildResolveRequest(const SSetupData& setup, std::string_view address);
 
 // forumUrl?extraVars&topicVar=id[&forumVar=n][&startVar=start][&sessionVar=session]
 std::string BuildTopicAddress(const SSetupData& setup, const SPostInfo& post, int32_t start);

@@ -94,6 +94,8 @@ void HttpClient::Open() {
   curl.easy_setopt(handle_, CURLOPT_ERRORBUFFER, errorText_);
   curl.easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &HttpClient::WriteBody);
   curl.easy_setopt(handle_, CURLOPT_WRITEDATA, this);
+  curl.easy_setopt(handle_, CURLOPT_HEADERFUNCTION, &HttpClient::ReadHeader);
+  curl.easy_setopt(handle_, CURLOPT_HEADERDATA, this);
   curl.easy_setopt(handle_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBody));
   curl.easy_setopt(handle_, CURLOPT_PROTOCOLS_STR, "http,https");
   curl.easy_setopt(handle_, CURLOPT_FOLLOWLOCATION, 1L);
@@ -158,6 +160,21 @@ void HttpClient::ApplyProxy() {
 }
 
 std::string HttpClient::Get(const std::string& url) {
+  const long status = Perform(url, nullptr);
+  if (status < 200 || status > 299) {
+    throw HttpError("HTTP status " + std::to_string(status), "ответ " + std::to_string(status));
+  }
+  return std::exchange(body_, {});
+}
+
+HttpAnswer HttpClient::Fetch(const std::string& url) {
+  HttpAnswer answer;
+  answer.status = Perform(url, &answer.headers);
+  answer.body = std::exchange(body_, {});
+  return answer;
+}
+
+long HttpClient::Perform(const std::string& url, decltype(HttpAnswer::headers)* fields) {
   // libcurl takes a C string: a zero byte would silently shorten the address.
   if (url.find('\0') != std::string::npos) throw HttpError("the address holds a zero byte");
   if (!handle_) Open();
@@ -166,14 +183,13 @@ std::string HttpClient::Get(const std::string& url) {
   body_.clear();
   bodyTooLarge_ = false;
   errorText_[0] = '\0';
+  fields_ = fields;
   const CURLcode result = Transfer();
+  fields_ = nullptr;
   if (result != CURLE_OK) throw HttpError(Describe(result), ReasonOf(result));
   long status = 0;
   Curl().easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &status);
-  if (status < 200 || status > 299) {
-    throw HttpError("HTTP status " + std::to_string(status), "ответ " + std::to_string(status));
-  }
-  return std::exchange(body_, {});
+  return status;
 }
 
 // curl_easy_perform would sleep in its own wait, out of reach of a stop; this wait ends for the
@@ -209,5 +225,20 @@ size_t HttpClient::WriteBody(char* data, size_t size, size_t count, void* self) 
     return 0;  // anything but `bytes` makes libcurl abort the transfer
   }
   client.body_.append(data, bytes);
+  return bytes;
+}
+
+// Every answer of a redirect chain starts with its status line: only the last one's fields stay.
+size_t HttpClient::ReadHeader(char* data, size_t size, size_t count, void* self) {
+  auto& client = *static_cast<HttpClient*>(self);
+  const size_t bytes = size * count;
+  if (!client.fields_) return bytes;
+  const std::string_view line(data, bytes);
+  const size_t colon = line.find(':');
+  if (line.starts_with("HTTP/")) {
+    client.fields_->clear();
+  } else if (colon != std::string_view::npos) {
+    client.fields_->emplace_back(line.substr(0, colon), TrimBlanks(line.substr(colon + 1)));
+  }
   return bytes;
 }

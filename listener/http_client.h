@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "listener/http_answer.h"
 #include "listener/http_error.h"
 #include "records/setup_data.h"
 
@@ -48,11 +49,17 @@ class HttpClient final {
   // Makes a request in flight ask the stop check at once. Safe to call from any thread while
   // the client exists.
   void Wake();
-  // The response body, byte for byte; throws HttpError.
+  // The response body, byte for byte; throws HttpError, also for a status outside 200-299.
   std::string Get(const std::string& url);
+  // The status, header fields and body of any answer, under the same limits; throws HttpError
+  // when none arrives.
+  HttpAnswer Fetch(const std::string& url);
 
  private:
   static size_t WriteBody(char* data, size_t size, size_t count, void* self);
+  static size_t ReadHeader(char* data, size_t size, size_t count, void* self);
+  // Runs the request and gives the final status; the fields are kept in `fields` if given.
+  long Perform(const std::string& url, decltype(HttpAnswer::headers)* fields);
   void Open();
   void Release();
   void ApplyProxy();
@@ -68,6 +75,7 @@ class HttpClient final {
   ProxySettings proxy_;
   std::function<bool()> stopRequested_;
   std::string body_;
+  decltype(HttpAnswer::headers)* fields_ = nullptr;
   bool bodyTooLarge_ = false;
   char errorText_[CURL_ERROR_SIZE] = {};
 };

@@ -200,8 +200,11 @@ TEST_F(ExitTest, OkAfterTheExitRequestAddsNothing) {
   EXPECT_TRUE(FileHolds(kRecords));
 }
 
-// A checker that never answers: the add command's request is abandoned by the exit, silently.
-TEST_F(ExitTest, AHungAddRequestIsAbandoned) {
+// A checker that never answers: the add command's request is abandoned by the exit, silently,
+// whether it asks for a typed number's title or for the number of a pasted address.
+class HungAddTest : public ExitTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(HungAddTest, AHungAddRequestIsAbandoned) {
   std::atomic<int> requests{0};
   RawServer silent([&](int socket) {
     ReadRequestHead(socket);
@@ -214,12 +217,16 @@ TEST_F(ExitTest, AHungAddRequestIsAbandoned) {
   WaitForFirstPass();  // the listener now counts down for minutes
   StoreField(wnd->Settings().setup.checkerUrl, silent.Url("/forums/post_test.php"));
   wnd->Settings().changed();
-  RunMainLoop([this] { Add(*this, "9"); }, [&] { return requests > 0 && !Dialog()->isVisible(); },
+  RunMainLoop([this] { Add(*this, GetParam()); },
+              [&] { return requests > 0 && !Dialog()->isVisible(); },
               [this] { wnd->Exit().Request(Cause::kSignal); });
   EXPECT_EQ(exitCode, 0);
   EXPECT_TRUE(messages.empty()) << "an abandoned request is no connection error";
   EXPECT_TRUE(FileHolds(kRecords));
 }
+
+INSTANTIATE_TEST_SUITE_P(Requests, HungAddTest,
+                         testing::Values("9", "https://forum.example.org/t/9"));
 
 // The popups of a pass not yet shown are dropped by the exit: their records are saved already.
 TEST_F(ExitTest, PopupsNotYetShownAreDropped) {

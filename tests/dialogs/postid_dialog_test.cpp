@@ -217,6 +217,40 @@ TEST_F(PostIdFixture, SessionIsTakenAsTypedInWindows1251) {
   EXPECT_EQ(wnd.session, "");
 }
 
+// A bridged forum's sections are not this list's: an address is taken without one, and with one.
+TEST_F(PostIdFixture, AnAddressIsTakenWithOrWithoutASection) {
+  ASSERT_TRUE(Execute([&] { Confirm("  https://forum.example.org/t/как/5 ", -1, " 7 "); }));
+  EXPECT_EQ(wnd.address, "https://forum.example.org/t/как/5");
+  EXPECT_EQ(wnd.postId, 0);
+  EXPECT_EQ(wnd.forumId, 0u);
+  EXPECT_EQ(wnd.session, " 7 ");
+  ASSERT_TRUE(Execute([&] { Confirm("HTTP://forum.example.org/t/6", 9); }));
+  EXPECT_EQ(wnd.address, "HTTP://forum.example.org/t/6");
+  EXPECT_EQ(wnd.forumId, 19u);
+  ASSERT_TRUE(Execute([&] { Confirm("77", 0); }));
+  EXPECT_EQ(wnd.address, "") << "a number after an address";
+  EXPECT_EQ(wnd.postId, 77);
+}
+
+TEST_F(PostIdFixture, ARefusalIsToldUnderTheFieldsUntilTheFieldChanges) {
+  const QLabel* line = wnd.findChild<QLabel*>("Label4");
+  ASSERT_NE(line, nullptr);
+  EXPECT_FALSE(Execute([&] {
+    EXPECT_FALSE(Confirm("ftp://forum.example.org/t/1", 0));
+    EXPECT_EQ(line->text(), "Это не номер темы и не адрес http:// или https://");
+    EXPECT_EQ(line->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(line->isVisible());
+    QTest::keyClick(Edit1, Qt::Key_End);
+    QTest::keyClick(Edit1, Qt::Key_Backspace);
+    EXPECT_EQ(line->text(), "");
+    Edit1->clear();
+    EXPECT_FALSE(Confirm("https://user@forum.example.org/t/1", 0));
+    EXPECT_EQ(line->text(), "Адрес с именем пользователя или паролем не принимается.");
+  }));
+  EXPECT_EQ(wnd.address, "");
+  EXPECT_FALSE(Execute([&] { EXPECT_EQ(line->text(), ""); }));
+}
+
 TEST_F(PostIdFixture, EnterInTheIdFieldPressesOk) {
   EXPECT_TRUE(Execute([&] {
     PickSection(6);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
+#include <cstring>
+#include <locale>
 #include <string>
 
 #include "records/setup_file.h"
@@ -58,6 +61,27 @@ TEST(BuildCheckerRequest, InsertsEveryByteAsItStands) {
   StoreField(setup.repliesKey, "\xF1\xEA\xEE\xEB\xFC\xEA\xEE");
   EXPECT_EQ(BuildCheckerRequest(setup, 7, CheckerQuestion::kReplies),
             "http://h/\xCF\xEE\xF1\xF2 x.php?id&x=%41=7&\xF1\xEA\xEE\xEB\xFC\xEA\xEE");
+}
+
+// A pasted address is one query value: only unreserved ASCII stays as it is, whatever the locale
+// thinks of bytes above 127.
+TEST(BuildResolveRequest, EncodesEveryByteOutsideTheUnreservedOnes) {
+  std::string address;
+  std::string encoded;
+  for (int byte = 1; byte < 256; ++byte) {
+    address += static_cast<char>(byte);
+    char escape[4];
+    std::snprintf(escape, sizeof escape, "%%%02X", byte);
+    encoded +=
+        std::isalnum(static_cast<char>(byte), std::locale::classic()) || std::strchr("-._~", byte)
+            ? std::string(1, static_cast<char>(byte))
+            : std::string(escape);
+  }
+  EXPECT_EQ(BuildResolveRequest(Defaults(), address),
+            "http://forum.test/forums/post_test.php?address=" + encoded);
+  EXPECT_EQ(BuildResolveRequest(Defaults(), "https://f.test/t/как?a=1&b=2#p+3%"),
+            "http://forum.test/forums/post_test.php?address="
+            "https%3A%2F%2Ff.test%2Ft%2F%D0%BA%D0%B0%D0%BA%3Fa%3D1%26b%3D2%23p%2B3%25");
 }
 
 TEST(BuildCheckerRequest, KeepsEmptyPiecesInPlace) {

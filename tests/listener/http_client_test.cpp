@@ -193,6 +193,49 @@ INSTANTIATE_TEST_SUITE_P(Statuses, StatusTest,
                                          std::pair{404, false}, std::pair{407, false},
                                          std::pair{500, false}));
 
+// The resolve of an address reads refusals: any status comes back with its fields and body, and
+// the 1 MiB cap holds for it as well.
+TEST(HttpClientFetch, GivesStatusFieldsAndBodyOfAnyAnswer) {
+  LocalHttpServer local;
+  local.server().Get("/refused", [](const httplib::Request&, httplib::Response& reply) {
+    reply.status = 422;
+    reply.set_header("X-Temoscope-Refusal", "not-a-topic");
+    reply.set_content("no topic here", "text/plain");
+  });
+  local.server().Get("/moved", [](const httplib::Request&, httplib::Response& reply) {
+    reply.set_header("X-Temoscope-Refusal", "of the redirect only");
+    reply.set_redirect("/resolved");
+  });
+  local.server().Get("/resolved", [](const httplib::Request&, httplib::Response& reply) {
+    reply.set_header("x-temoscope-address", "  topic ");
+    reply.set_content("4711", "text/plain");
+  });
+  local.server().Get("/huge", [](const httplib::Request&, httplib::Response& reply) {
+    reply.status = 502;
+    reply.set_content(std::string(kMiB + 1, '7'), "text/plain");
+  });
+  local.Start();
+  HttpClient client;
+  const HttpAnswer refused = client.Fetch(local.Url("/refused"));
+  EXPECT_EQ(refused.status, 422);
+  ASSERT_NE(refused.Header("x-TEMOSCOPE-refusal"), nullptr);
+  EXPECT_EQ(*refused.Header("X-Temoscope-Refusal"), "not-a-topic");
+  EXPECT_EQ(refused.body, "no topic here");
+  EXPECT_EQ(refused.Header("X-Temoscope-Address"), nullptr);
+
+  const HttpAnswer resolved = client.Fetch(local.Url("/moved"));
+  EXPECT_EQ(resolved.status, 200);
+  EXPECT_EQ(resolved.body, "4711");
+  ASSERT_NE(resolved.Header("X-Temoscope-Address"), nullptr);
+  EXPECT_EQ(*resolved.Header("X-Temoscope-Address"), "topic");
+  EXPECT_EQ(resolved.Header("X-Temoscope-Refusal"), nullptr) << "a redirect's fields are gone";
+
+  EXPECT_THAT(ErrorOf(client, local.Url("/refused")), testing::HasSubstr("422"))
+      << "Get still takes only a success";
+  EXPECT_THROW(client.Fetch(local.Url("/huge")), HttpError);
+  EXPECT_EQ(client.Fetch(local.Url("/refused")).body, "no topic here");
+}
+
 // /hop/N redirects to /hop/N-1; /hop/0 answers.
 class RedirectTest : public testing::Test {
  protected:

@@ -105,6 +105,20 @@ TEST(AddDialogTexts, EveryTextFitsAtTheDesignedSize) {
   for (int index = 0; index < sections->count(); ++index) {
     EXPECT_TRUE(FieldTextFits(sections->lineEdit(), sections->itemText(index)));
   }
+  EXPECT_TRUE(FieldTextFits(dialog.findChild<QLineEdit*>("Edit1"),
+                            dialog.findChild<QLineEdit*>("Edit1")->placeholderText()));
+  // Each refusal of the id field is one line under the fields.
+  QLabel* line = dialog.findChild<QLabel*>("Label4");
+  const std::string tooLong = "https://f.test/" + std::string(2000, 'a');
+  for (const std::string& text :
+       {std::string("ftp://forum.example.org/1"), std::string("https://a b"),
+        std::string("https://u@f.test/1"), std::string("https:///1"), tooLong}) {
+    dialog.findChild<QLineEdit*>("Edit1")->setText(QString::fromStdString(text));
+    QTest::mouseClick(dialog.findChild<QPushButton*>("Button1"), Qt::LeftButton);
+    ASSERT_FALSE(line->text().isEmpty()) << text.substr(0, 30);
+    EXPECT_TRUE(Fits(line->text(), line->sizeHint().width(), line->width()));
+    EXPECT_GE(line->height(), line->sizeHint().height()) << line->text().toStdString();
+  }
 }
 
 TEST(SettingsWindowTexts, EveryTextFitsAtTheDesignedSize) {
