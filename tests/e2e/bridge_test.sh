@@ -13,22 +13,11 @@ discourse_topic() {
   mv "$work/forum/t/new.json" "$work/forum/t/42.json"
 }
 
-# A browser stand-in that records where the address it is given leads.
-redirect_browser() {
-  mkdir -p "$work/bin"
-  printf '#!/bin/sh\ncurl -s -o /dev/null -w "%%{redirect_url}\\n" "$1" >>"%s/opened.txt"\n' \
-    "$work" >"$work/bin/xdg-open"
-  chmod +x "$work/bin/xdg-open"
-  export PATH="$work/bin:$PATH"
-}
-
 start_tray
 redirect_browser
 discourse_topic 3
-"$STATIC_FORUM" "$work/forum" >"$work/forum.out" 2>&1 &
-pids+=($!)
-wait_for 10 'grep -q "^listening on" "$work/forum.out"' || fail "the forum did not start"
-forum_url="$(sed -n 's/^listening on //p' "$work/forum.out")"
+start_static_forum forum
+forum_url="$static_forum_url"
 
 "$TEMOSCOPE_CHECKER" --engine discourse --forum "$forum_url" --cache 0 --rate 100 --log \
   >"$work/checker.out" 2>"$work/checker.log" &

@@ -108,6 +108,25 @@ fake_browser() {
   export PATH="$work/bin:$PATH"
 }
 
+# A browser stand-in that records where the address it is given leads.
+redirect_browser() {
+  mkdir -p "$work/bin"
+  printf '#!/bin/sh\ncurl -s -o /dev/null -w "%%{redirect_url}\\n" "$1" >>"%s/opened.txt"\n' \
+    "$work" >"$work/bin/xdg-open"
+  chmod +x "$work/bin/xdg-open"
+  export PATH="$work/bin:$PATH"
+}
+
+# start_static_forum NAME: a forum engine stand-in serving the files under $work/NAME; sets
+# static_forum_url. Needs STATIC_FORUM, the static-forum binary.
+start_static_forum() {
+  mkdir -p "$work/$1"
+  "$STATIC_FORUM" "$work/$1" >"$work/$1.out" 2>&1 &
+  pids+=($!)
+  wait_for 10 "grep -q '^listening on' '$work/$1.out'" || fail "the forum $1 did not start"
+  static_forum_url="$(sed -n 's/^listening on //p' "$work/$1.out")"
+}
+
 # set_interval SECONDS: rewrites the interval of setup.dat (offset 1979, little-endian).
 set_interval() {
   printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $(($1 >> 8 & 255)) 0 0)" |
