@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The bridge against a real NodeBB 1.4.0 from the npm registry (scripts/nodebb), with its own
-# redis-server on 127.0.0.1. Skipped (77) only when the registry or node cannot be reached.
+# redis-server on 127.0.0.1, and the program on the Xvfb display it runs in. Skipped (77) only when
+# the registry or node cannot be reached.
 set -euo pipefail
 : "${TEMOSCOPE:?path of the temoscope binary}"
 : "${TEMOSCOPE_CHECKER:?path of the temoscope-checker binary}"
@@ -76,19 +77,53 @@ code="$(curl -s -o /dev/null -w '%{http_code}' -H "Host: forum.attacker.example:
   "$bridge/forums/post_test.php?post_id=1&how_many")"
 [ "$code" = 403 ] || fail "a foreign Host was answered $code"
 
-# The program itself watches topic 1 through the bridge, on Qt's offscreen platform.
+# The program adds topic 1 by pasting its address into its dialog, on the Xvfb display this test
+# runs in, through a bridge of many forums that lists none yet: the bridge finds NodeBB itself,
+# adds it to its list and numbers the topic.
+many="$NODEBB_DIR/many"
+rm -rf "$many"
+mkdir -p "$many"
+"$TEMOSCOPE_CHECKER" --config "$many/bridge.conf" --cache 0 --rate 100 \
+  >"$NODEBB_DIR/many.out" 2>"$NODEBB_DIR/many.log" &
+pids+=($!)
+for ((i = 0; i < 100; i++)); do
+  grep -q "^listening on" "$NODEBB_DIR/many.out" && break
+  sleep 0.1
+done
+many_port="$(sed -n 's/^listening on .*://p' "$NODEBB_DIR/many.out")"
+[ -n "$many_port" ] || fail "the bridge of many forums did not start"
 app="$NODEBB_DIR/app"
 rm -rf "$app"
-"$TEMOSCOPE_CHECKER" --engine nodebb --forum "$forum" --port "$port" --write-setup "$app" >/dev/null ||
-  fail "--write-setup"
-# Every 2 s (interval at offset 1979), one watched topic: 3 replies, all seen.
+"$TEMOSCOPE_CHECKER" --port "$many_port" --write-setup "$app" >/dev/null || fail "--write-setup"
+# Every 2 s (interval at offset 1979).
 printf '\x02\x00\x00\x00' | dd of="$app/setup.dat" bs=1 seek=1979 conv=notrunc status=none
-python3 -c 'import struct, sys
-sys.stdout.buffer.write(struct.pack("<255sIIii255sd4sBB", b"Welcome to your NodeBB!", 0, 1, 3, 3,
-                                   b"", 0.0, bytes(4), 0, 0))' >"$app/posts.dat"
-(cd "$app" && QT_QPA_PLATFORM=offscreen DBUS_SESSION_BUS_ADDRESS="unix:path=/dev/null" \
+(cd "$app" && unset QT_QPA_PLATFORM && DBUS_SESSION_BUS_ADDRESS="unix:path=/dev/null" \
   exec "$TEMOSCOPE") >"$NODEBB_DIR/app.log" 2>&1 &
 pids+=($!)
+xdotool() { LC_ALL=C.UTF-8 command xdotool "$@"; }
+for ((i = 0; i < 300; i++)); do
+  xdotool search --onlyvisible --name '^Темоскоп' >/dev/null && break
+  sleep 0.1
+done
+window="$(xdotool search --onlyvisible --name '^Темоскоп' | head -n 1)"
+[ -n "$window" ] || fail "the program's window did not appear"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool mousemove $((X + 69)) $((Y + HEIGHT - 67)) click 1
+for ((i = 0; i < 100; i++)); do
+  xdotool search --onlyvisible --name 'Введите ид поста' >/dev/null && break
+  sleep 0.1
+done
+xdotool windowfocus --sync "$(xdotool search --onlyvisible --name 'Введите ид поста' | head -n 1)"
+xdotool type "$forum/topic/1/welcome-to-your-nodebb"
+xdotool key Return
+for ((i = 0; i < 300; i++)); do
+  [ -s "$app/posts.dat" ] && break
+  sleep 0.1
+done
+[ "$(head -c 255 "$app/posts.dat" | tr -d '\0')" = "Welcome to your NodeBB!" ] ||
+  fail "added '$(head -c 255 "$app/posts.dat" | tr -d '\0')'; $(tail -n 5 "$NODEBB_DIR/many.out")"
+grep -q "^1 .* 1\$" "$many/topic-numbers" || fail "numbers: $(cat "$many/topic-numbers")"
+grep -q " nodebb\$" "$many/bridge.conf" || fail "bridge.conf: $(cat "$many/bridge.conf")"
 field() { od -An -t"$2" -j "$1" -N 4 "$app/posts.dat" | tr -d ' '; }
 # program_sees REPLIES LAST_VIEWED: what posts.dat holds within 20 s.
 program_sees() {
@@ -98,6 +133,9 @@ program_sees() {
   done
   fail "posts.dat holds $(field 263 d4) replies, last viewed $(field 267 d4); expected $1, $2"
 }
+
+# Three replies; a new record has seen none of them yet.
+program_sees 3 0
 
 # A moderator's soft delete: NodeBB tells guests the topic is not theirs to see, so it is gone,
 # and the reading position stays. Restored with two more replies, it is counted from there.
@@ -110,6 +148,12 @@ redis-cli -p "$redis_port" hset topic:1 postcount 5 >/dev/null
 program_sees 4 3
 [ "$(od -An -tu1 -j 538 -N 1 "$app/posts.dat" | tr -d ' ')" = 1 ] || fail "the news is not unseen"
 kill "${pids[-1]}"
+
+# The first bridge learns the count too, before NodeBB stops.
+for ((i = 0; i < 50; i++)); do
+  [ "$(ask 1 how_many)" = 4 ] && break
+  sleep 0.1
+done
 
 # NodeBB stops: the topic seen is answered from what the bridge knows, a topic never seen is an
 # outage, never "gone", and a click still finds the page.
