@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <string_view>
 #include <utility>
 
+#include "listener/answer_line.h"
 #include "listener/curl_library.h"
 #include "text/fixed_text.h"
 
@@ -12,6 +14,8 @@ namespace {
 // A checker answer is a title or a number; anything this large is not one.
 constexpr size_t kMaxBody = 1024 * 1024;
 constexpr long kMaxRedirects = 5;
+// A checker's reason quoted in the status bar and the tray's tooltip stays this short.
+constexpr size_t kLongestReason = 80;
 
 void Require(CURLcode result, const char* what) {
   if (result != CURLE_OK) throw HttpError(std::string(what) + ": " + Curl().easy_strerror(result));
@@ -162,9 +166,23 @@ void HttpClient::ApplyProxy() {
 std::string HttpClient::Get(const std::string& url) {
   const long status = Perform(url, nullptr);
   if (status < 200 || status > 299) {
-    throw HttpError("HTTP status " + std::to_string(status), "ответ " + std::to_string(status));
+    throw HttpError("HTTP status " + std::to_string(status), FailureReason(status));
   }
   return std::exchange(body_, {});
+}
+
+// A checker that says in a line of text why it failed (a bridge whose forum is out of reach) is
+// quoted, so the user learns more than a status; a page of markup is not.
+std::string HttpClient::FailureReason(long status) const {
+  std::string reason = "ответ " + std::to_string(status);
+  const char* type = nullptr;
+  Curl().easy_getinfo(handle_, CURLINFO_CONTENT_TYPE, &type);
+  if (type && std::string_view(type).starts_with("text/plain")) {
+    if (const std::string line = AnswerLine(body_, kLongestReason); !line.empty()) {
+      reason += ": " + line;
+    }
+  }
+  return reason;
 }
 
 HttpAnswer HttpClient::Fetch(const std::string& url) {

@@ -65,6 +65,7 @@ class HttpClient final {
   void ApplyProxy();
   CURLcode Transfer();
   std::string Describe(CURLcode code) const;
+  std::string FailureReason(long status) const;
 
   HttpLimits limits_;
   std::mutex opening_;  // Wake may come from another thread while the first request opens

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "text/fixed_text.h"
+#include "listener/answer_line.h"
 #include "text/pasted_address.h"
 #include "text/whole_number.h"
 
@@ -13,20 +13,6 @@ namespace {
 
 // A reason this long still reads as one line of a message box.
 constexpr size_t kLongestDetail = 120;
-
-// The reason's first line without control bytes, cut short on a character's boundary.
-std::string DetailOf(std::string_view body) {
-  std::string_view line = TrimBlanks(body.substr(0, body.find_first_of("\r\n")));
-  if (line.size() > kLongestDetail) {
-    size_t cut = kLongestDetail;
-    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
-    line = line.substr(0, cut);
-  }
-  std::string detail;
-  std::copy_if(line.begin(), line.end(), std::back_inserter(detail),
-               [](char c) { return static_cast<unsigned char>(c) >= 32 && c != 127; });
-  return detail;
-}
 
 // Bare decimal digits naming a topic: no sign, no blank, no line break.
 std::optional<int32_t> TopicNumber(std::string_view body) {
@@ -54,7 +40,7 @@ TopicResolution ReadResolveAnswer(const HttpAnswer& answer) {
   if (!success && refusal && !refusal->empty()) {
     resolution.kind = TopicResolution::Kind::kRefused;
     resolution.refusal = *refusal;
-    resolution.detail = DetailOf(answer.body);
+    resolution.detail = AnswerLine(answer.body, kLongestDetail);
   } else if (success && address && *address == "topic") {
     if (const std::optional<int32_t> number = TopicNumber(answer.body)) {
       resolution.kind = TopicResolution::Kind::kTopic;
@@ -87,5 +73,6 @@ std::string ResolutionProblem(const TopicResolution& resolution) {
   if (code == "too-many-forums") {
     return "Список форумов скрипта проверки заполнен, новый форум в него не входит.";
   }
-  return WithDetail("Скрипт проверки не принял адрес (" + DetailOf(code) + ")", resolution.detail);
+  return WithDetail("Скрипт проверки не принял адрес (" + AnswerLine(code, kLongestDetail) + ")",
+                    resolution.detail);
 }

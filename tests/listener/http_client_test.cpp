@@ -193,6 +193,46 @@ INSTANTIATE_TEST_SUITE_P(Statuses, StatusTest,
                                          std::pair{404, false}, std::pair{407, false},
                                          std::pair{500, false}));
 
+// A failure's reason, as the status bar and the tray's tooltip quote it: a checker's line of
+// plain text is quoted, its first line only, cut short and without control bytes; markup is not.
+struct FailureCase {
+  int status;
+  std::string type;
+  std::string body;
+  std::string reason;
+};
+
+class FailureReasonTest : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(FailureReasonTest, QuotesAPlainTextLine) {
+  const FailureCase& given = GetParam();
+  LocalHttpServer local;
+  local.server().Get("/", [&given](const httplib::Request&, httplib::Response& reply) {
+    reply.status = given.status;
+    reply.set_content(given.body, given.type);
+  });
+  local.Start();
+  HttpClient client;
+  try {
+    client.Get(local.Url("/"));
+    FAIL() << "no error";
+  } catch (const HttpError& error) {
+    EXPECT_EQ(error.Reason(), given.reason);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, FailureReasonTest,
+    testing::Values(
+        FailureCase{502, "text/plain", "forum.example.org does not answer: timeout\nmore",
+                    "ответ 502: forum.example.org does not answer: timeout"},
+        FailureCase{503, "text/plain; charset=utf-8", "  форум\tнедоступен\x01  \r\n",
+                    "ответ 503: форумнедоступен"},
+        FailureCase{502, "text/plain", std::string(79, 'x') + "ж",
+                    "ответ 502: " + std::string(79, 'x')},
+        FailureCase{502, "text/plain", "", "ответ 502"},
+        FailureCase{500, "text/html", "<html><body>Internal error</body></html>", "ответ 500"}));
+
 // The resolve of an address reads refusals: any status comes back with its fields and body, and
 // the 1 MiB cap holds for it as well.
 TEST(HttpClientFetch, GivesStatusFieldsAndBodyOfAnyAnswer) {
