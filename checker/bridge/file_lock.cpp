@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -16,6 +17,9 @@ constexpr std::chrono::milliseconds kPoll{10};
 
 // Polled rather than blocking, so that a stopped holder costs a bounded wait, not the thread.
 FileLock::FileLock(const std::string& path, std::chrono::milliseconds wait) {
+  // A first start finds no folder yet for the files the lock guards.
+  std::error_code ignored;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
   fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
   if (fd_ < 0) {
     problem_ = "cannot open " + path + ": " + std::strerror(errno);

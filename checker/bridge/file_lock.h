@@ -7,7 +7,7 @@
 
 class FileLock final {
  public:
-  // Waits at most `wait` for the lock at `path` (created when missing).
+  // Waits at most `wait` for the lock at `path` (created when missing, with its folder).
   FileLock(const std::string& path, std::chrono::milliseconds wait);
   ~FileLock();
   FileLock(const FileLock&) = delete;

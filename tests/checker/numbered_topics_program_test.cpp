@@ -163,6 +163,18 @@ TEST_F(NumberedTopicsProgramTest, OneWindowWatchesTopicsOfEveryForumByNumber) {
   EXPECT_EQ(Asked(client, "post_id=" + other + "&how_many"), "200:2");
 }
 
+// A first start: the folder of bridge.conf does not exist yet, as in a new user's home.
+TEST_F(NumberedTopicsProgramTest, AFirstAddressMakesTheFolderOfItsFiles) {
+  FakeEngine discourse;
+  discourse.Set("/", Html("discourse-front.html"));
+  discourse.Set("/t/7.json", Status(200, R"({"title":"Seven","posts_count":8})"));
+  Bridge bridge = Start();
+  ASSERT_TRUE(bridge.client);
+  EXPECT_EQ(NumberOf(*bridge.client, discourse.Forum() + "/t/seven/7"), "7");
+  EXPECT_EQ(ReadBytes(config), discourse.Forum() + " discourse\n");
+  EXPECT_EQ(ReadTopicNumbers(ReadBytes(numbers)).topics.size(), 1u);
+}
+
 TEST_F(NumberedTopicsProgramTest, AddressesItCannotNumberAreRefusedWithTheirCode) {
   FakeEngine discourse, plain;
   plain.Set("/", Status(200, "<html><body>My own board</body></html>"));
