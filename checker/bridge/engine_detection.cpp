@@ -189,10 +189,10 @@ PoolQueue::Work EngineSearch::TakeWork(Clock::time_point now, Clock::time_point&
     return {};
   }
   asking_ = true;
-  return [this, url = steps_.Url()] { Ask(url); };
+  return [this, url = steps_.Url()] { ReturnFreedMemory(Ask(url)); };
 }
 
-void EngineSearch::Ask(const std::string& url) {
+size_t EngineSearch::Ask(const std::string& url) {
   EngineReply reply;
   std::string problem;
   try {
@@ -213,4 +213,5 @@ void EngineSearch::Ask(const std::string& url) {
     if (!stopped_) finding = steps_.Finding();
   }
   if (finding) found_(*finding);
+  return reply.body.size();
 }

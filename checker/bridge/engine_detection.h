@@ -74,7 +74,8 @@ class EngineSearch final : private PoolQueue {
 
  private:
   Work TakeWork(Clock::time_point now, Clock::time_point& wakeAt) override;
-  void Ask(const std::string& url);
+  // Returns the size of the answer.
+  size_t Ask(const std::string& url);
 
   std::string forum_;
   EngineTopics::Fetch fetch_;

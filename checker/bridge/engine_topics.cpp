@@ -175,10 +175,10 @@ PoolQueue::Work EngineTopics::TakeWork(Clock::time_point now, Clock::time_point&
   entry.asking = true;
   std::string url =
       entry.hop.empty() ? TopicDataUrl(*options_.engine, options_.site, id) : entry.hop;
-  return [this, id, url = std::move(url)] { Ask(id, url); };
+  return [this, id, url = std::move(url)] { ReturnFreedMemory(Ask(id, url)); };
 }
 
-void EngineTopics::Ask(uint32_t id, const std::string& url) {
+size_t EngineTopics::Ask(uint32_t id, const std::string& url) {
   EngineReply reply;
   std::optional<TopicAnswer> answer;
   try {
@@ -191,11 +191,13 @@ void EngineTopics::Ask(uint32_t id, const std::string& url) {
   Entry& entry = entries_.at(id);
   entry.asking = false;
   if (!answer) answer = Judge(entry, id, reply);
-  if (!answer) return;
-  entry.hop.clear();
-  entry.hops = 0;
-  Keep(id, *answer);
-  answered_.notify_all();
+  if (answer) {
+    entry.hop.clear();
+    entry.hops = 0;
+    Keep(id, *answer);
+    answered_.notify_all();
+  }
+  return reply.body.size();
 }
 
 std::optional<TopicAnswer> EngineTopics::Judge(Entry& entry, uint32_t id,

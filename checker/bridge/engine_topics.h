@@ -84,7 +84,8 @@ class EngineTopics final : private PoolQueue {
   // The queued topic to ask next, taken off its queue: a redirect's next hop first; then topics
   // never seen and topics read before in turn, each the longest waiting of its kind.
   uint32_t Next();
-  void Ask(uint32_t id, const std::string& url);
+  // Returns the size of the answer.
+  size_t Ask(uint32_t id, const std::string& url);
   // The answer to one request; none when it is a redirect to follow, queued as the next hop.
   std::optional<TopicAnswer> Judge(Entry& entry, uint32_t id, const EngineReply& reply);
   void Keep(uint32_t id, const TopicAnswer& answer);
