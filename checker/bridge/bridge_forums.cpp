@@ -7,13 +7,20 @@
 #include "checker/bridge/engine_detection.h"
 #include "checker/bridge/file_lock.h"
 
+// The search for a forum's engine, made by the pool; ended and waited for like a thread.
+struct Finding {
+  std::unique_ptr<EngineSearch> search;
+  bool joinable() const { return search != nullptr; }
+  void join() { search.reset(); }
+};
+
 struct BridgeForums::Forum {
   ForumLine line;
   const ForumEngine* engine = nullptr;  // named or found
   std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<EngineTopics> topics;
   TopicAnswer unavailable;
-  std::thread finding;
+  Finding finding;  // last: its requests watch the stop above
 };
 
 BridgeForums::BridgeForums(BridgeForumsOptions options) : options_(std::move(options)) {
@@ -33,6 +40,7 @@ BridgeForums::~BridgeForums() {
   Stop();
   watcher_.join();
   for (auto& [path, forum] : forums_) retired_.push_back(forum);
+  // Not under the lock: a search's last finding takes it on its way out.
   for (const auto& forum : retired_) {
     if (forum->finding.joinable()) forum->finding.join();
   }
@@ -44,6 +52,7 @@ void BridgeForums::Stop() {
   for (auto& [path, forum] : forums_) {
     *forum->stop = true;
     if (forum->topics) forum->topics->Stop();
+    if (forum->finding.joinable()) forum->finding.search->Stop();
   }
   wake_.notify_all();
 }
@@ -133,7 +142,12 @@ std::shared_ptr<BridgeForums::Forum> BridgeForums::Start(const ForumLine& line) 
     Serve(*forum, *line.engine);
   } else {
     forum->unavailable = FailedAnswer("finding the forum's engine", 503, 10);
-    forum->finding = std::thread([this, forum] { FindEngine(forum); });
+    const FetchLimits limits{.timeoutSeconds = options_.timeoutSeconds, .stop = forum->stop.get()};
+    // The forum outlives its search, which waits for its finding's call when it ends.
+    forum->finding.search = std::make_unique<EngineSearch>(
+        line.site.forum, [limits](const std::string& url) { return FetchFromEngine(url, limits); },
+        pool_, pacers_.For(line.site.forum),
+        [this, at = forum.get()](const EngineDetection& found) { FindEngine(*at, found); });
   }
   return forum;
 }
@@ -153,43 +167,41 @@ void BridgeForums::Serve(Forum& forum, const ForumEngine& engine) {
   forum.topics = std::make_shared<EngineTopics>(
       std::move(bridge),
       [limits, stop = forum.stop](const std::string& url) { return FetchFromEngine(url, limits); },
-      std::move(log));
+      std::move(log), pool_, pacers_.For(forum.line.site.forum));
 }
 
-void BridgeForums::FindEngine(const std::shared_ptr<Forum>& forum) {
-  const ForumSite& site = forum->line.site;
-  const FetchLimits limits{.timeoutSeconds = options_.timeoutSeconds, .stop = forum->stop.get()};
-  const auto fetch = [&limits](const std::string& url) { return FetchFromEngine(url, limits); };
-  while (true) {
-    const EngineDetection found =
-        DetectEngine(site.forum, fetch, options_.requestsPerSecond, forum->stop.get());
-    std::unique_lock guard(lock_);
-    if (*forum->stop) return;
-    if (found.engine) {
-      Serve(*forum, *found.engine);
-      guard.unlock();
-      options_.tell("found " + std::string(found.engine->name) + " at " + site.forum);
-      try {
-        const auto text = ReadBridgeConfigFile(options_.configFile);
-        if (text) {
-          const std::string named = WithEngine(*text, forum->line.path, *found.engine);
-          if (named != *text) WriteBridgeConfigFile(options_.configFile, named);
-        }
-      } catch (const BridgeConfigError& error) {
-        options_.tell(error.what());
+void BridgeForums::FindEngine(Forum& forum, const EngineDetection& found) {
+  const ForumSite& site = forum.line.site;
+  std::unique_lock guard(lock_);
+  if (*forum.stop || stopping_) return;
+  if (found.engine) {
+    Serve(forum, *found.engine);
+    guard.unlock();
+    options_.tell("found " + std::string(found.engine->name) + " at " + site.forum);
+    try {
+      // Beside an address being added, by this bridge or another one over the same file.
+      std::lock_guard reading(reading_);
+      const FileLock held(options_.configFile + ".lock", std::chrono::seconds(5));
+      if (!held.Held()) throw BridgeConfigError(held.Problem());
+      const auto text = ReadBridgeConfigFile(options_.configFile);
+      if (text) {
+        const std::string named = WithEngine(*text, forum.line.path, *found.engine);
+        if (named != *text) WriteBridgeConfigFile(options_.configFile, named);
       }
-      return;
+    } catch (const BridgeConfigError& error) {
+      options_.tell(error.what());
     }
-    options_.tell(found.problem);
-    if (!found.outage) {
-      forum->unavailable =
-          FailedAnswer(found.problem + "; name the engine in " + options_.configFile, 502, 0);
-      return;
-    }
-    const auto retry = options_.retryEvery;
-    forum->unavailable = FailedAnswer(found.problem, 503, static_cast<int>(retry.count()));
-    if (wake_.wait_for(guard, retry, [&] { return stopping_ || *forum->stop; })) return;
+    return;
   }
+  options_.tell(found.problem);
+  if (!found.outage) {
+    forum.unavailable =
+        FailedAnswer(found.problem + "; name the engine in " + options_.configFile, 502, 0);
+    return;
+  }
+  const auto retry = options_.retryEvery;
+  forum.unavailable = FailedAnswer(found.problem, 503, static_cast<int>(retry.count()));
+  forum.finding.search->Restart(EngineSearch::Clock::now() + retry);
 }
 
 void BridgeForums::Add(const ForumSite& site, const ForumEngine& engine) {

@@ -18,7 +18,10 @@
 #include "checker/bridge/bridge_config.h"
 #include "checker/bridge/bridge_config_file.h"
 #include "checker/bridge/bridge_server.h"
+#include "checker/bridge/engine_detection.h"
 #include "checker/bridge/file_state.h"
+#include "checker/bridge/host_pacer.h"
+#include "checker/bridge/refresh_pool.h"
 
 struct BridgeForumsOptions {
   std::string configFile;
@@ -53,10 +56,17 @@ class BridgeForums final {
   void Load(std::string_view text);
   std::shared_ptr<Forum> Start(const ForumLine& line);
   void Serve(Forum& forum, const ForumEngine& engine);
-  void FindEngine(const std::shared_ptr<Forum>& forum);
+  // What the search for the forum's engine found.
+  void FindEngine(Forum& forum, const EngineDetection& found);
   void Watch();
 
+  // The bridge's threads whatever the file lists: enough that a few hanging hosts leave the
+  // others served.
+  static constexpr size_t kWorkers = 6;
+
   BridgeForumsOptions options_;
+  std::shared_ptr<RefreshPool> pool_ = std::make_shared<RefreshPool>(kWorkers, options_.tell);
+  HostPacers pacers_{options_.requestsPerSecond};
   std::mutex lock_;
   std::condition_variable wake_;
   bool stopping_ = false;

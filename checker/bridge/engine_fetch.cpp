@@ -7,12 +7,18 @@
 #include <charconv>
 #include <memory>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "text/ascii_lowered.h"
 #include "text/version.h"
 
 namespace {
 
 constexpr int kConnectSeconds = 10;
+// Smaller answers leave too little behind to be worth a trim, which walks the whole heap.
+constexpr size_t kTrimAfterBytes = 256 * 1024;
 // Longer waits than this are not taken from an engine at their word.
 constexpr int kMaxRetryAfterSeconds = 3600;
 
@@ -101,6 +107,12 @@ EngineReply FetchFromEngine(const std::string& url, const FetchLimits& limits) {
     reply.location = text;
   }
   return reply;
+}
+
+void ReturnFreedMemory([[maybe_unused]] size_t bytes) {
+#ifdef __GLIBC__
+  if (bytes >= kTrimAfterBytes) malloc_trim(0);
+#endif
 }
 
 bool IsRedirect(long status) {

@@ -29,6 +29,11 @@ class EngineFetchError : public std::runtime_error {
 // status comes back as a reply.
 EngineReply FetchFromEngine(const std::string& url, const FetchLimits& limits);
 
+// Hands the heap's free pages back to the system once an answer of `bytes` has been read and
+// dropped. Reading a big page takes tens of megabytes for a moment, and glibc keeps what each
+// worker's arena once held: after a burst of big answers the bridge would stay at its peak.
+void ReturnFreedMemory(size_t bytes);
+
 // A status that sends the request elsewhere, to the reply's location.
 bool IsRedirect(long status);
 

@@ -10,8 +10,13 @@ using std::chrono::seconds;
 
 // An engine that says "too many" without saying how long to wait gets this much rest.
 constexpr int kDefaultRetryAfterSeconds = 60;
-// Topics kept at most; a client naming endless ids must not fill the memory.
+// Topics kept at most; a client naming endless ids must not fill the memory. Only topics
+// nobody asked for in a day make room for new ones, so the program's own are never pushed out.
 constexpr size_t kMaxKept = 10000;
+constexpr std::chrono::hours kAskedLately{24};
+// Topics never seen that wait for their first answer at most: beyond them a new number is
+// refused at once rather than queued behind a backlog.
+constexpr size_t kMaxUnseenWaiting = 32;
 // Redirects followed for one topic, each on a slot of its own.
 constexpr int kMaxRedirects = 5;
 
@@ -30,15 +35,22 @@ TopicAnswer FailedAnswer(std::string problem, int status, int retryAfter) {
 }
 
 EngineTopics::EngineTopics(BridgeOptions options, Fetch fetch, Log log)
+    : EngineTopics(options, std::move(fetch), std::move(log), std::make_shared<RefreshPool>(1),
+                   std::make_shared<HostPacer>(options.requestsPerSecond)) {}
+
+EngineTopics::EngineTopics(BridgeOptions options, Fetch fetch, Log log,
+                           std::shared_ptr<RefreshPool> pool, std::shared_ptr<HostPacer> pacer)
     : options_(std::move(options)),
       fetch_(std::move(fetch)),
       log_(std::move(log)),
-      pacer_(options_.requestsPerSecond),
-      worker_([this] { Run(); }) {}
+      pool_(std::move(pool)),
+      pacer_(std::move(pacer)) {
+  pool_->Add(*this);
+}
 
 EngineTopics::~EngineTopics() {
   Stop();
-  worker_.join();
+  pool_->Remove(*this);
 }
 
 void EngineTopics::Stop() {
@@ -46,7 +58,6 @@ void EngineTopics::Stop() {
     std::lock_guard guard(lock_);
     stopping_ = true;
   }
-  work_.notify_all();
   answered_.notify_all();
 }
 
@@ -63,8 +74,13 @@ TopicAnswer EngineTopics::Get(uint32_t id) {
   auto found = entries_.find(id);
   if (found != entries_.end() && found->second.state) {
     Entry& entry = found->second;
-    if (now - entry.readAt >= seconds(options_.cacheSeconds)) Queue(entry, now);
-    return {*entry.state};
+    entry.askedAt = now;
+    const bool queued =
+        now - entry.readAt >= seconds(options_.cacheSeconds) && Queue(id, entry, now);
+    TopicAnswer answer{*entry.state};
+    guard.unlock();
+    if (queued) pool_->Wake();
+    return answer;
   }
   return WaitForFirst(guard, id);
 }
@@ -72,23 +88,26 @@ TopicAnswer EngineTopics::Get(uint32_t id) {
 TopicAnswer EngineTopics::WaitForFirst(Lock& guard, uint32_t id) {
   const auto now = Clock::now();
   const auto patience = seconds(options_.firstAnswerSeconds);
-  if (entries_.find(id) == entries_.end() && entries_.size() >= kMaxKept) {
-    // Room for a new topic goes before the answer kept longest.
-    auto oldest = entries_.end();
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-      if (it->second.queued || it->second.asking) continue;
-      if (oldest == entries_.end() || it->second.readAt < oldest->second.readAt) oldest = it;
-    }
-    if (oldest == entries_.end()) return FailedAnswer("too many topics asked at once", 503, 60);
-    entries_.erase(oldest);
+  const auto found = entries_.find(id);
+  const bool waited = found != entries_.end() && (found->second.queued || found->second.asking);
+  if (!waited && unseen_.size() >= kMaxUnseenWaiting) {
+    return FailedAnswer("too many new topics asked at once", 503, SecondsUntil(Expected(now), now));
+  }
+  if (found == entries_.end() && entries_.size() >= kMaxKept && !MakeRoom(now)) {
+    return FailedAnswer("too many topics asked lately", 503, kDefaultRetryAfterSeconds);
   }
   const auto expected = Expected(now);
   Entry& entry = entries_[id];
-  if (!entry.queued && !entry.asking && expected - now > patience) {
+  entry.askedAt = now;
+  if (!waited && expected - now > patience) {
     return FailedAnswer("waiting for the engine", 503, SecondsUntil(expected, now));
   }
-  Queue(entry, now);
   const uint64_t failures = entry.failures;
+  if (Queue(id, entry, now)) {
+    guard.unlock();
+    pool_->Wake();
+    guard.lock();
+  }
   const bool done = answered_.wait_until(guard, now + patience, [&] {
     const Entry& current = entries_.at(id);
     return current.state || current.failures != failures || stopping_;
@@ -100,104 +119,114 @@ TopicAnswer EngineTopics::WaitForFirst(Lock& guard, uint32_t id) {
                       SecondsUntil(Expected(Clock::now()), Clock::now()));
 }
 
-void EngineTopics::Queue(Entry& entry, Clock::time_point now) {
-  if (entry.queued || entry.asking) return;
+bool EngineTopics::MakeRoom(Clock::time_point now) {
+  auto oldest = entries_.end();
+  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+    const Entry& entry = it->second;
+    if (entry.queued || entry.asking || now - entry.askedAt < kAskedLately) continue;
+    if (oldest == entries_.end() || entry.askedAt < oldest->second.askedAt) oldest = it;
+  }
+  if (oldest == entries_.end()) return false;
+  entries_.erase(oldest);
+  return true;
+}
+
+bool EngineTopics::Queue(uint32_t id, Entry& entry, Clock::time_point now) {
+  if (entry.queued || entry.asking) return false;
   entry.queued = true;
   entry.queuedAt = now;
-  work_.notify_one();
+  if (entry.state) {
+    seen_.emplace(entry.readAt, id);
+  } else {
+    unseen_.emplace(now, id);
+  }
+  return true;
 }
 
 EngineTopics::Clock::time_point EngineTopics::Expected(Clock::time_point now) const {
-  size_t ahead = 0;
-  for (const auto& [id, entry] : entries_) ahead += entry.queued && !entry.state ? 1 : 0;
-  return pacer_.NextSlot(now) + pacer_.Spacing() * static_cast<int64_t>(ahead);
+  // Topics read before take every other slot while any is queued.
+  const int64_t ahead = static_cast<int64_t>(unseen_.size()) * (seen_.empty() ? 1 : 2);
+  return pacer_->NextSlot(now) + pacer_->Spacing() * ahead;
 }
 
-std::optional<uint32_t> EngineTopics::Next() const {
-  std::optional<uint32_t> next;
-  const Entry* best = nullptr;
-  for (const auto& [id, entry] : entries_) {
-    if (!entry.queued) continue;
-    const bool before = !best || (!entry.state && best->state) ||
-                        (!entry.state && !best->state && entry.queuedAt < best->queuedAt) ||
-                        (entry.state && best->state && entry.readAt < best->readAt);
-    if (before) {
-      best = &entry;
-      next = id;
-    }
+uint32_t EngineTopics::Next() {
+  if (!hops_.empty()) {
+    const uint32_t id = hops_.front();
+    hops_.pop_front();
+    return id;
   }
-  return next;
+  unseenLast_ = !unseen_.empty() && (seen_.empty() || !unseenLast_);
+  Waiting& from = unseenLast_ ? unseen_ : seen_;
+  const uint32_t id = from.begin()->second;
+  from.erase(from.begin());
+  return id;
 }
 
-bool EngineTopics::TakeSlot(Lock& guard) {
-  while (!stopping_) {
-    const auto now = Clock::now();
-    const auto slot = pacer_.NextSlot(now);
-    if (slot <= now) {
-      pacer_.Take(now);
-      return true;
-    }
-    // A hold-off may grow while waiting, so the slot is looked at again.
-    work_.wait_until(guard, slot);
+PoolQueue::Work EngineTopics::TakeWork(Clock::time_point now, Clock::time_point& wakeAt) {
+  std::lock_guard guard(lock_);
+  if (stopping_ || (hops_.empty() && unseen_.empty() && seen_.empty())) return {};
+  if (const auto later = pacer_->TryTake(now)) {
+    wakeAt = std::min(wakeAt, *later);
+    return {};
   }
-  return false;
+  const uint32_t id = Next();
+  Entry& entry = entries_.at(id);
+  entry.queued = false;
+  entry.asking = true;
+  std::string url =
+      entry.hop.empty() ? TopicDataUrl(*options_.engine, options_.site, id) : entry.hop;
+  return [this, id, url = std::move(url)] { ReturnFreedMemory(Ask(id, url)); };
 }
 
-void EngineTopics::Run() {
-  Lock guard(lock_);
-  while (!stopping_) {
-    const auto id = Next();
-    if (!id) {
-      work_.wait(guard);
-      continue;
-    }
-    Entry& entry = entries_.at(*id);
-    entry.queued = false;
-    entry.asking = true;
-    const TopicAnswer answer = Ask(guard, *id);
-    entries_.at(*id).asking = false;
-    Keep(*id, answer);
+size_t EngineTopics::Ask(uint32_t id, const std::string& url) {
+  EngineReply reply;
+  std::optional<TopicAnswer> answer;
+  try {
+    reply = fetch_(url);
+  } catch (const EngineFetchError& error) {
+    answer = FailedAnswer(error.what(), 502, 0);
+  }
+  pacer_->Done();
+  std::lock_guard guard(lock_);
+  Entry& entry = entries_.at(id);
+  entry.asking = false;
+  if (!answer) answer = Judge(entry, id, reply);
+  if (answer) {
+    entry.hop.clear();
+    entry.hops = 0;
+    Keep(id, *answer);
     answered_.notify_all();
   }
-  answered_.notify_all();
+  return reply.body.size();
 }
 
-TopicAnswer EngineTopics::Ask(Lock& guard, uint32_t id) {
-  std::string url = TopicDataUrl(*options_.engine, options_.site, id);
-  for (int hop = 0; hop <= kMaxRedirects; ++hop) {
-    if (!TakeSlot(guard)) return FailedAnswer("stopping", 503, 1);
-    guard.unlock();
-    EngineReply reply;
-    std::string problem;
-    try {
-      reply = fetch_(url);
-    } catch (const EngineFetchError& error) {
-      problem = error.what();
-    }
-    guard.lock();
-    if (!problem.empty()) return FailedAnswer(problem, 502, 0);
-    // Only these two ask for a rest; a wait announced with anything else is not taken.
-    int retryAfter = 0;
-    if (reply.status == 429 || reply.status == 503) {
-      retryAfter =
-          reply.retryAfterSeconds.value_or(reply.status == 429 ? kDefaultRetryAfterSeconds : 0);
-      if (retryAfter > 0) pacer_.HoldOff(Clock::now(), seconds(retryAfter));
-    }
-    if (IsRedirect(reply.status)) {
-      if (!WithinForum(options_.site.forum, reply.location)) {
-        return FailedAnswer("redirect away from the forum: " + reply.location, 502, 0);
-      }
-      url = reply.location;
-      continue;
-    }
-    TopicAnswer answer{ReadTopicReply(*options_.engine, options_.site, id, reply)};
-    if (answer.state.kind == TopicKind::kFailed && retryAfter > 0) {
-      answer.failureStatus = 503;
-      answer.retryAfterSeconds = retryAfter;
-    }
-    return answer;
+std::optional<TopicAnswer> EngineTopics::Judge(Entry& entry, uint32_t id,
+                                               const EngineReply& reply) {
+  // Only these two ask for a rest; a wait announced with anything else is not taken.
+  int retryAfter = 0;
+  if (reply.status == 429 || reply.status == 503) {
+    retryAfter =
+        reply.retryAfterSeconds.value_or(reply.status == 429 ? kDefaultRetryAfterSeconds : 0);
+    if (retryAfter > 0) pacer_->HoldOff(Clock::now(), seconds(retryAfter));
   }
-  return FailedAnswer("too many redirects", 502, 0);
+  if (IsRedirect(reply.status)) {
+    if (!WithinForum(options_.site.forum, reply.location)) {
+      return FailedAnswer("redirect away from the forum: " + reply.location, 502, 0);
+    }
+    if (entry.hops >= kMaxRedirects) return FailedAnswer("too many redirects", 502, 0);
+    // The next hop waits for a slot of its own, ahead of every other topic.
+    entry.hop = reply.location;
+    ++entry.hops;
+    entry.queued = true;
+    hops_.push_back(id);
+    return std::nullopt;
+  }
+  TopicAnswer answer{ReadTopicReply(*options_.engine, options_.site, id, reply)};
+  if (answer.state.kind == TopicKind::kFailed && retryAfter > 0) {
+    answer.failureStatus = 503;
+    answer.retryAfterSeconds = retryAfter;
+  }
+  return answer;
 }
 
 void EngineTopics::Keep(uint32_t id, const TopicAnswer& answer) {

@@ -1,18 +1,23 @@
 #pragma once
 // The bridge's view of the forum: each topic's last answer from the engine, given at once
-// however old, while one thread of its own refreshes the topics asked for, the oldest first, no
-// faster than the engine allows.
+// however old, while the bridge's workers refresh the topics asked for, the oldest first, no
+// faster than the forum's host allows. Topics never seen and topics the user knows take turns,
+// so that new numbers asked from anywhere cannot starve the topics the program watches.
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
-#include <thread>
+#include <utility>
 
 #include "checker/bridge/engine_fetch.h"
-#include "checker/bridge/request_pacer.h"
+#include "checker/bridge/host_pacer.h"
+#include "checker/bridge/refresh_pool.h"
 #include "checker/engines/reading/forum_engine.h"
 
 struct BridgeOptions {
@@ -35,13 +40,17 @@ struct TopicAnswer {
 
 TopicAnswer FailedAnswer(std::string problem, int status, int retryAfter);
 
-class EngineTopics final {
+class EngineTopics final : private PoolQueue {
  public:
   using Clock = RequestPacer::Clock;
   using Fetch = std::function<EngineReply(const std::string& url)>;
   using Log = std::function<void(const std::string&)>;
 
+  // With a worker and a pace of its own.
   EngineTopics(BridgeOptions options, Fetch fetch, Log log = {});
+  // Asked by `pool`'s workers at the pace of the forum's host, which other forums may share.
+  EngineTopics(BridgeOptions options, Fetch fetch, Log log, std::shared_ptr<RefreshPool> pool,
+               std::shared_ptr<HostPacer> pacer);
   ~EngineTopics();
   EngineTopics(const EngineTopics&) = delete;
   EngineTopics& operator=(const EngineTopics&) = delete;
@@ -59,34 +68,46 @@ class EngineTopics final {
   struct Entry {
     std::optional<TopicState> state;  // the last answer read: found or missing
     Clock::time_point readAt;
+    Clock::time_point askedAt;  // by the program, last
     bool queued = false;
     bool asking = false;
     Clock::time_point queuedAt;
+    std::string hop;  // where a redirect within the forum sent the request, with `hops` so far
+    int hops = 0;
     uint64_t failures = 0;  // failed first answers so far, so that waiters see a new one
     TopicAnswer failure;
   };
   using Lock = std::unique_lock<std::mutex>;
+  using Waiting = std::set<std::pair<Clock::time_point, uint32_t>>;
 
-  void Run();
-  // The queued topic to ask next: one never seen first, then the one read longest ago.
-  std::optional<uint32_t> Next() const;
-  // Waits for the pacer's next slot and takes it; false when stopping.
-  bool TakeSlot(Lock& guard);
-  TopicAnswer Ask(Lock& guard, uint32_t id);
+  Work TakeWork(Clock::time_point now, Clock::time_point& wakeAt) override;
+  // The queued topic to ask next, taken off its queue: a redirect's next hop first; then topics
+  // never seen and topics read before in turn, each the longest waiting of its kind.
+  uint32_t Next();
+  // Returns the size of the answer.
+  size_t Ask(uint32_t id, const std::string& url);
+  // The answer to one request; none when it is a redirect to follow, queued as the next hop.
+  std::optional<TopicAnswer> Judge(Entry& entry, uint32_t id, const EngineReply& reply);
   void Keep(uint32_t id, const TopicAnswer& answer);
   TopicAnswer WaitForFirst(Lock& guard, uint32_t id);
+  // Room for one more topic, made by forgetting one nobody asked for lately; false when none is.
+  bool MakeRoom(Clock::time_point now);
   // When a topic queued now would be asked, from the slots taken and the topics before it.
   Clock::time_point Expected(Clock::time_point now) const;
-  void Queue(Entry& entry, Clock::time_point now);
+  // Whether it was queued now (and the pool is to be woken once the lock is let go).
+  bool Queue(uint32_t id, Entry& entry, Clock::time_point now);
 
   BridgeOptions options_;
   Fetch fetch_;
   Log log_;
+  std::shared_ptr<RefreshPool> pool_;
+  std::shared_ptr<HostPacer> pacer_;
   std::mutex lock_;
-  std::condition_variable work_;      // the worker's: a topic queued, or stop
   std::condition_variable answered_;  // the waiters': a first answer came
-  RequestPacer pacer_;
   std::map<uint32_t, Entry> entries_;
+  std::deque<uint32_t> hops_;
+  Waiting unseen_;           // by when queued
+  Waiting seen_;             // by when last read
+  bool unseenLast_ = false;  // whose turn the last request was
   bool stopping_ = false;
-  std::thread worker_;  // last: starts once the rest is ready
 };

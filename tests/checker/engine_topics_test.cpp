@@ -130,7 +130,8 @@ TEST_F(EngineTopicsTest, KeepsEachAnswerForTheCacheTimeAndAnOutageNeverReplacesI
   EXPECT_EQ(fresh->Get(8).state.kind, TopicKind::kMissing);
 }
 
-TEST_F(EngineTopicsTest, RefreshesTheOldestAnswerFirstAndNewTopicsBeforeAll) {
+// Topics never seen and topics read before take turns, each kind the longest waiting first.
+TEST_F(EngineTopicsTest, RefreshesTheOldestAnswerFirstTakingTurnsWithNewTopics) {
   auto topics = Topics(0, 1000);
   for (const int id : {1, 2, 3}) topics->Get(id);
   engine.Gate(false);
@@ -145,7 +146,7 @@ TEST_F(EngineTopicsTest, RefreshesTheOldestAnswerFirstAndNewTopicsBeforeAll) {
   ASSERT_TRUE(engine.WaitForAsked(8));
   const auto urls = engine.Urls();
   EXPECT_EQ(std::vector<std::string>(urls.begin() + 3, urls.end()),
-            (std::vector<std::string>{Url(9), Url(10), Url(1), Url(2), Url(3)}));
+            (std::vector<std::string>{Url(9), Url(1), Url(10), Url(2), Url(3)}));
 }
 
 TEST_F(EngineTopicsTest, QuestionsAboutOneTopicShareOneRequest) {
@@ -243,6 +244,36 @@ TEST_F(EngineTopicsTest, RedirectsStayOnTheForumAndEachHopWaitsForItsTurn) {
   EXPECT_EQ(topics->Get(3).state.facts.replies, 2);
   EXPECT_EQ(engine.Urls().back(), std::string(kForum) + "/t/30.json");
   EXPECT_EQ(topics->Get(4).state.kind, TopicKind::kFound);  // the hop's Retry-After was not taken
+}
+
+TEST_F(EngineTopicsTest, AFullQueueOfNewTopicsIsRefusedAtOnce) {
+  auto topics = Topics(0, 1000);
+  engine.Gate(false);
+  std::vector<std::future<TopicAnswer>> waiting;
+  for (int id = 1; id <= 33; ++id) {  // one asked of the engine, 32 queued behind it
+    waiting.push_back(std::async(std::launch::async, [&, id] { return topics->Get(id); }));
+  }
+  ASSERT_TRUE(engine.WaitForAsked(1));
+  std::this_thread::sleep_for(300ms);
+  const auto start = Clock::now();
+  const TopicAnswer refused = topics->Get(100);
+  EXPECT_LT(Clock::now() - start, 2s);  // 15 s when it waited
+  EXPECT_EQ(refused.failureStatus, 503);
+  EXPECT_GE(refused.retryAfterSeconds, 1);
+  engine.Gate(true);
+  for (auto& answer : waiting) EXPECT_EQ(answer.get().state.kind, TopicKind::kFound);
+}
+
+TEST_F(EngineTopicsTest, ATopicAskedLatelyIsNeverPushedOutByNewOnes) {
+  auto topics = Topics(3600, 1e6);
+  ASSERT_EQ(topics->Get(1).state.kind, TopicKind::kFound);
+  for (int id = 2; id <= 10001; ++id) topics->Get(id);
+  ASSERT_TRUE(topics->Known(1));
+  EXPECT_EQ(topics->Get(1).state.facts.replies, 2);
+  const TopicAnswer refused = topics->Get(20000);
+  EXPECT_EQ(refused.failureStatus, 503);
+  EXPECT_GE(refused.retryAfterSeconds, 1);
+  EXPECT_EQ(engine.Urls().size(), 10000u);
 }
 
 struct RetryAfterCase {
