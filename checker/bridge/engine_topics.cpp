@@ -17,6 +17,9 @@ constexpr std::chrono::hours kAskedLately{24};
 // Topics never seen that wait for their first answer at most: beyond them a new number is
 // refused at once rather than queued behind a backlog.
 constexpr size_t kMaxUnseenWaiting = 32;
+// Refreshes failed in a row, over a cache time at least, before a kept answer gives way to the
+// outage.
+constexpr int kUnvouchedAfter = 2;
 // Redirects followed for one topic, each on a slot of its own.
 constexpr int kMaxRedirects = 5;
 
@@ -76,8 +79,12 @@ TopicAnswer EngineTopics::Get(uint32_t id) {
     Entry& entry = found->second;
     entry.askedAt = now;
     const bool queued =
-        now - entry.readAt >= seconds(options_.cacheSeconds) && Queue(id, entry, now);
-    TopicAnswer answer{*entry.state};
+        now - entry.freshAsOf >= seconds(options_.cacheSeconds) && Queue(id, entry, now);
+    // An answer nobody could refresh for a while is not vouched for: the program is told the
+    // outage, so that it says since when the forum is out of reach instead of a frozen count.
+    const bool unvouched = entry.failedInARow >= kUnvouchedAfter &&
+                           now - entry.failingSince >= seconds(options_.cacheSeconds);
+    TopicAnswer answer = unvouched ? entry.failure : TopicAnswer{*entry.state};
     guard.unlock();
     if (queued) pool_->Wake();
     return answer;
@@ -235,9 +242,12 @@ void EngineTopics::Keep(uint32_t id, const TopicAnswer& answer) {
     if (log_) log_("topic " + std::to_string(id) + ": " + answer.state.problem);
     // A topic seen before keeps its last answer: an outage is never news.
     ++entry.failures;
+    if (entry.failedInARow++ == 0) entry.failingSince = Clock::now();
     entry.failure = answer;
     return;
   }
   entry.state = answer.state;
   entry.readAt = Clock::now();
+  entry.freshAsOf = entry.queuedAt;
+  entry.failedInARow = 0;
 }

@@ -74,7 +74,12 @@ class EngineTopics final : private PoolQueue {
     Clock::time_point queuedAt;
     std::string hop;  // where a redirect within the forum sent the request, with `hops` so far
     int hops = 0;
-    uint64_t failures = 0;  // failed first answers so far, so that waiters see a new one
+    // The answer is as fresh as the moment its request was queued: an ask one cache time after
+    // that one refreshes it, however long the engine took to answer.
+    Clock::time_point freshAsOf;
+    uint64_t failures = 0;  // failed answers so far, so that waiters see a new one
+    int failedInARow = 0;   // refreshes failed since the last answer read
+    Clock::time_point failingSince;
     TopicAnswer failure;
   };
   using Lock = std::unique_lock<std::mutex>;

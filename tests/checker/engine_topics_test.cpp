@@ -130,6 +130,43 @@ TEST_F(EngineTopicsTest, KeepsEachAnswerForTheCacheTimeAndAnOutageNeverReplacesI
   EXPECT_EQ(fresh->Get(8).state.kind, TopicKind::kMissing);
 }
 
+// A program asking every cache time gets a refresh for every ask, though the engine's answer
+// arrives a little after each ask.
+TEST_F(EngineTopicsTest, AnAskEveryCacheTimeIsRefreshedEveryTime) {
+  auto topics = Topics(1, 1000);
+  ASSERT_EQ(topics->Get(7).state.facts.replies, 2);
+  for (int ask = 1; ask <= 3; ++ask) {
+    std::this_thread::sleep_for(1s);
+    topics->Get(7);
+    ASSERT_TRUE(engine.WaitForAsked(1 + ask)) << "ask " << ask << " was not refreshed";
+  }
+}
+
+// Refreshes that keep failing turn the kept answer into the outage, with its reason, and the
+// first answer read again ends it; nothing is ever reported gone.
+TEST_F(EngineTopicsTest, AnAnswerNobodyCouldRefreshGivesWayToTheOutage) {
+  auto topics = Topics(0, 1000);
+  ASSERT_EQ(topics->Get(7).state.facts.replies, 2);
+  engine.Set(Url(7), Answer(500, ""));
+  std::vector<TopicKind> kinds;
+  TopicAnswer answer;
+  for (int ask = 0; ask < 4; ++ask) {
+    answer = topics->Get(7);
+    kinds.push_back(answer.state.kind);
+    ASSERT_TRUE(engine.WaitForAsked(2 + ask));
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(kinds, (std::vector<TopicKind>{TopicKind::kFound, TopicKind::kFound, TopicKind::kFailed,
+                                           TopicKind::kFailed}));
+  EXPECT_EQ(answer.failureStatus, 502);
+  EXPECT_FALSE(answer.state.problem.empty());
+  engine.Set(Url(7), Topic(5));
+  topics->Get(7);
+  ASSERT_TRUE(engine.WaitForAsked(6));
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(topics->Get(7).state.facts.replies, 4);
+}
+
 // Topics never seen and topics read before take turns, each kind the longest waiting first.
 TEST_F(EngineTopicsTest, RefreshesTheOldestAnswerFirstTakingTurnsWithNewTopics) {
   auto topics = Topics(0, 1000);
