@@ -35,15 +35,23 @@ pids+=("${started_pids[@]}")
 forum="$(sed -n 's/^listening on //p' <<<"$started")"
 redis_port="$(sed -n 's/^redis //p' <<<"$started")"
 
-"$TEMOSCOPE_CHECKER" --engine nodebb --forum "$forum" --cache 0 --rate 100 --log \
-  >"$NODEBB_DIR/bridge.out" 2>"$NODEBB_DIR/bridge.log" &
-pids+=($!)
-for ((i = 0; i < 100; i++)); do
-  grep -q "^listening on" "$NODEBB_DIR/bridge.out" && break
-  sleep 0.1
-done
-bridge="$(sed -n 's/^listening on //p' "$NODEBB_DIR/bridge.out")"
-[ -n "$bridge" ] || fail "the bridge did not start"
+# start_bridge NAME ARGUMENTS...: a bridge in the background, its output in $NODEBB_DIR/NAME.out
+# and .log; sets listening to the address it serves at.
+start_bridge() {
+  local name=$1
+  shift
+  "$TEMOSCOPE_CHECKER" "$@" >"$NODEBB_DIR/$name.out" 2>"$NODEBB_DIR/$name.log" &
+  pids+=($!)
+  for ((i = 0; i < 100; i++)); do
+    grep -q "^listening on" "$NODEBB_DIR/$name.out" && break
+    sleep 0.1
+  done
+  listening="$(sed -n 's/^listening on //p' "$NODEBB_DIR/$name.out")"
+  [ -n "$listening" ] || fail "the bridge $name did not start"
+}
+
+start_bridge bridge --engine nodebb --forum "$forum" --cache 0 --rate 100 --log
+bridge="$listening"
 ask() { curl -s "$bridge/forums/post_test.php?post_id=$1&$2"; }
 
 # The welcome topic that setup writes: one post, so no replies.
@@ -83,15 +91,8 @@ code="$(curl -s -o /dev/null -w '%{http_code}' -H "Host: forum.attacker.example:
 many="$NODEBB_DIR/many"
 rm -rf "$many"
 mkdir -p "$many"
-"$TEMOSCOPE_CHECKER" --config "$many/bridge.conf" --cache 0 --rate 100 \
-  >"$NODEBB_DIR/many.out" 2>"$NODEBB_DIR/many.log" &
-pids+=($!)
-for ((i = 0; i < 100; i++)); do
-  grep -q "^listening on" "$NODEBB_DIR/many.out" && break
-  sleep 0.1
-done
-many_port="$(sed -n 's/^listening on .*://p' "$NODEBB_DIR/many.out")"
-[ -n "$many_port" ] || fail "the bridge of many forums did not start"
+start_bridge many --config "$many/bridge.conf" --cache 0 --rate 100
+many_port="${listening##*:}"
 app="$NODEBB_DIR/app"
 rm -rf "$app"
 "$TEMOSCOPE_CHECKER" --port "$many_port" --write-setup "$app" >/dev/null || fail "--write-setup"
