@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "checker/engines/reading/engine_reply.h"
 
@@ -46,6 +47,21 @@ struct TopicState {
   std::string problem;  // when failed, for the log
 };
 
+// One topic as the engine's guest listing of recently active topics shows it. A listing only
+// says which topics to ask again: counts and "gone" come from the topic's own answer.
+struct ListedTopic {
+  uint32_t id = 0;
+  std::optional<int64_t> replies;  // counted as the topic's own answer counts them
+  // Seconds since 1970 (UTC) by the forum's clock: its newest post, or its last activity.
+  std::optional<int64_t> lastActivity;
+  // Placed by hand rather than by activity (pinned, featured, sticky): its place says nothing
+  // of the topics below it.
+  bool pinned = false;
+};
+
+// Entries a listing page is read for at most; the rest of a longer page is left unread.
+constexpr size_t kMostListed = 200;
+
 struct ForumEngine {
   std::string_view name;     // as --engine and bridge.conf name it: "discourse"
   std::string_view product;  // "Discourse"
@@ -72,6 +88,13 @@ struct ForumEngine {
   // Reads a forum's pages by the topic address the user gives (ForumSite::topicUrl), which nothing
   // on its front page names, so it is never found by "auto".
   bool needsTopicUrl = false;
+  // The engine's guest listing of topics, newest activity first: the address of its page `page`
+  // (from 0), or empty for a page it cannot give. None for an engine without such a listing.
+  std::string (*listingUrl)(const ForumSite& site, int page) = nullptr;
+  // Reads a 200 answer to listingUrl, in the listing's order, a topic listed twice told twice; at
+  // most kMostListed entries. None when it does not read as the engine's listing.
+  std::optional<std::vector<ListedTopic>> (*readListing)(const EngineReply& reply) = nullptr;
+  std::string_view listing = "";  // for the engines' table: the listing it reads
 };
 
 std::string TopicDataUrl(const ForumEngine& engine, const ForumSite& site, uint32_t id);
