@@ -24,8 +24,12 @@ std::string ReadPace(Command& command) {
   }
   bridge.requestsPerSecond = *rate;
   if (command.timeoutSeconds < 1) return "the timeout must be a second or more";
+  if (command.listingSeconds < 0) return "the listing time must be 0 (none) or more seconds";
+  if (command.recheckSeconds < 1) return "the recheck time must be a second or more";
   bridge.cacheSeconds = command.cacheSeconds;
   bridge.timeoutSeconds = command.timeoutSeconds;
+  bridge.listingSeconds = command.listingSeconds;
+  bridge.recheckSeconds = command.recheckSeconds;
   return {};
 }
 
@@ -111,6 +115,9 @@ std::string Usage() {
          "                       forum is then its scheme and host unless --forum names it)\n"
          "  --cache SECONDS      keep each topic's answer this long (60)\n"
          "  --rate N             at most N requests a second to the forum (1)\n"
+         "  --listing SECONDS    read the engine's listing of active topics this often and ask\n"
+         "                       only the topics it shows moved; 0: ask every topic (60)\n"
+         "  --recheck SECONDS    ask each topic the listing vouches for this often anyway (3600)\n"
          "  --timeout SECONDS    give up on a forum request after this long (20)\n"
          "  --host HOST          address to listen on (127.0.0.1)\n"
          "  --port N             port, 0 for any free one (0)\n"
@@ -158,6 +165,8 @@ std::optional<Command> ReadCommand(int argc, char** argv) {
   const std::map<std::string, int*> numbers = {{"--port", &o.port},
                                                {"--simulate", &command.simulateSeconds},
                                                {"--cache", &command.cacheSeconds},
+                                               {"--listing", &command.listingSeconds},
+                                               {"--recheck", &command.recheckSeconds},
                                                {"--timeout", &command.timeoutSeconds}};
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];

@@ -17,6 +17,8 @@ struct Command {
   std::string pages;
   std::string topicUrl;
   int cacheSeconds = 60;
+  int listingSeconds = 60;
+  int recheckSeconds = 3600;
   std::string rate = "1";
   int timeoutSeconds = 20;
   BridgeOptions bridge;

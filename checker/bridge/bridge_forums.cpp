@@ -154,8 +154,13 @@ std::shared_ptr<BridgeForums::Forum> BridgeForums::Start(const ForumLine& line) 
 
 void BridgeForums::Serve(Forum& forum, const ForumEngine& engine) {
   forum.engine = &engine;
-  BridgeOptions bridge{&engine, forum.line.site, options_.cacheSeconds, options_.requestsPerSecond,
-                       options_.timeoutSeconds};
+  const BridgeOptions bridge{.engine = &engine,
+                             .site = forum.line.site,
+                             .cacheSeconds = options_.cacheSeconds,
+                             .requestsPerSecond = options_.requestsPerSecond,
+                             .timeoutSeconds = options_.timeoutSeconds,
+                             .listingSeconds = options_.listingSeconds,
+                             .recheckSeconds = options_.recheckSeconds};
   const FetchLimits limits{.timeoutSeconds = options_.timeoutSeconds, .stop = forum.stop.get()};
   // The fetch holds the stop flag it watches: the topics may outlive the forum's entry.
   EngineTopics::Log log;

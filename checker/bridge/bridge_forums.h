@@ -28,6 +28,8 @@ struct BridgeForumsOptions {
   int cacheSeconds = 60;
   double requestsPerSecond = 1;
   int timeoutSeconds = 20;
+  int listingSeconds = 60;
+  int recheckSeconds = 3600;
   EngineTopics::Log log = {};   // each request and failure, when set
   EngineTopics::Log tell = {};  // what the user should know: engines found, lines skipped
   // Between looks at the file, and before another try at a forum that could not be reached.

@@ -52,6 +52,8 @@ void RunForums(const ServedChecker& served, const std::string& configFile,
                        .cacheSeconds = pace.cacheSeconds,
                        .requestsPerSecond = pace.requestsPerSecond,
                        .timeoutSeconds = pace.timeoutSeconds,
+                       .listingSeconds = pace.listingSeconds,
+                       .recheckSeconds = pace.recheckSeconds,
                        .log = served.log,
                        .tell = tell});
   NumberedTopics numbered(forums, {.configFile = configFile,

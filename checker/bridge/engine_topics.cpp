@@ -22,6 +22,19 @@ constexpr size_t kMaxUnseenWaiting = 32;
 constexpr int kUnvouchedAfter = 2;
 // Redirects followed for one topic, each on a slot of its own.
 constexpr int kMaxRedirects = 5;
+// The program watches a forum while it asked for any of its topics within this long: only then
+// is the listing read and are topics rechecked.
+constexpr std::chrono::hours kWatchedFor{1};
+// A refresh planned ahead of the program's ask is done this long before it (or a fifth of the
+// span between asks, when shorter).
+constexpr seconds kPlanMargin{2};
+// Planned refreshes looked at to place the next: beyond them the queue is long enough anyway.
+constexpr size_t kMostPlannedLookedAt = 1000;
+
+int64_t WallSeconds() {
+  return std::chrono::duration_cast<seconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
 
 int SecondsUntil(EngineTopics::Clock::time_point when, EngineTopics::Clock::time_point now) {
   return static_cast<int>(std::max<int64_t>(std::chrono::ceil<seconds>(when - now).count(), 1));
@@ -75,21 +88,70 @@ TopicAnswer EngineTopics::Get(uint32_t id) {
   Lock guard(lock_);
   const auto now = Clock::now();
   auto found = entries_.find(id);
+  // A forum asked for again after a while has its listing and rechecks to take up.
+  const bool resumed = now - lastAskAt_ >= kWatchedFor;
+  lastAskAt_ = now;
   if (found != entries_.end() && found->second.state) {
     Entry& entry = found->second;
-    entry.askedAt = now;
-    const bool queued =
-        now - entry.freshAsOf >= seconds(options_.cacheSeconds) && Queue(id, entry, now);
+    const bool queued = Stale(entry.freshAsOf, now) && Queue(id, entry, now);
+    const bool planned = Foresee(id, entry, now, queued);
     // An answer nobody could refresh for a while is not vouched for: the program is told the
     // outage, so that it says since when the forum is out of reach instead of a frozen count.
-    const bool unvouched = entry.failedInARow >= kUnvouchedAfter &&
-                           now - entry.failingSince >= seconds(options_.cacheSeconds);
-    TopicAnswer answer = unvouched ? entry.failure : TopicAnswer{*entry.state};
+    const TopicAnswer* unvouched = Unvouched(entry, now);
+    TopicAnswer answer = unvouched ? *unvouched : TopicAnswer{*entry.state};
     guard.unlock();
-    if (queued) pool_->Wake();
+    if (queued || planned || resumed) pool_->Wake();
     return answer;
   }
   return WaitForFirst(guard, id);
+}
+
+bool EngineTopics::HasListing() const {
+  return options_.engine->listingUrl && options_.engine->readListing && options_.listingSeconds > 0;
+}
+
+bool EngineTopics::ListingVouches() const {
+  return HasListing() && listingRun_.failing.inARow == 0 && listing_.ReadAsOf();
+}
+
+bool EngineTopics::Stale(Clock::time_point freshAsOf, Clock::time_point now) const {
+  // A listing's reading vouches as of when it was asked, so its topics may age by a reading's
+  // span before they are asked again.
+  const seconds listing(ListingVouches() ? options_.listingSeconds : 0);
+  return now - freshAsOf >= seconds(options_.cacheSeconds) + listing;
+}
+
+const TopicAnswer* EngineTopics::Unvouched(const Entry& entry, Clock::time_point now) const {
+  const auto long_failing = [&](const Failing& failing) {
+    return failing.inARow >= kUnvouchedAfter &&
+           now - failing.since >= seconds(options_.cacheSeconds);
+  };
+  if (long_failing(entry.failing)) return &entry.failing.failure;
+  // The listing that kept it fresh fails, and nothing read it since.
+  if (long_failing(listingRun_.failing) && entry.freshAsOf < listingRun_.failing.since) {
+    return &listingRun_.failing.failure;
+  }
+  return nullptr;
+}
+
+bool EngineTopics::Foresee(uint32_t id, Entry& entry, Clock::time_point now, bool queued) {
+  const auto span = now - entry.askedAt;
+  entry.askedAt = now;
+  // Title and count come a moment apart: one ask of the program.
+  if (span >= seconds(1) && span <= std::chrono::hours(24)) {
+    entry.askPeriodBefore = entry.askPeriod;
+    entry.askPeriod = span;
+  }
+  if (ListingVouches() || (entry.plannedFor && *entry.plannedFor > now)) return false;
+  const auto period = entry.askPeriod;
+  const auto steady = std::chrono::abs(period - entry.askPeriodBefore) <= period / 4;
+  if (period == Clock::duration::zero() || !steady) return false;
+  const auto nextAsk = now + period;
+  // Only an answer that would be due for a refresh at the next ask is refreshed ahead of it.
+  if (!Stale(queued ? now : entry.freshAsOf, nextAsk)) return false;
+  entry.plannedFor = nextAsk;
+  planned_.emplace(nextAsk - std::min<Clock::duration>(kPlanMargin, period / 5), id);
+  return true;
 }
 
 TopicAnswer EngineTopics::WaitForFirst(Lock& guard, uint32_t id) {
@@ -106,6 +168,7 @@ TopicAnswer EngineTopics::WaitForFirst(Lock& guard, uint32_t id) {
   const auto expected = Expected(now);
   Entry& entry = entries_[id];
   entry.askedAt = now;
+  lastAskAt_ = now;
   if (!waited && expected - now > patience) {
     return FailedAnswer("waiting for the engine", 503, SecondsUntil(expected, now));
   }
@@ -121,7 +184,7 @@ TopicAnswer EngineTopics::WaitForFirst(Lock& guard, uint32_t id) {
   });
   const Entry& current = entries_.at(id);
   if (current.state) return {*current.state};
-  if (done && current.failures != failures) return current.failure;
+  if (done && current.failures != failures) return current.failing.failure;
   return FailedAnswer("waiting for the engine", 503,
                       SecondsUntil(Expected(Clock::now()), Clock::now()));
 }
@@ -134,6 +197,7 @@ bool EngineTopics::MakeRoom(Clock::time_point now) {
     if (oldest == entries_.end() || entry.askedAt < oldest->second.askedAt) oldest = it;
   }
   if (oldest == entries_.end()) return false;
+  listing_.Forget(oldest->first);
   entries_.erase(oldest);
   return true;
 }
@@ -171,10 +235,19 @@ uint32_t EngineTopics::Next() {
 
 PoolQueue::Work EngineTopics::TakeWork(Clock::time_point now, Clock::time_point& wakeAt) {
   std::lock_guard guard(lock_);
-  if (stopping_ || (hops_.empty() && unseen_.empty() && seen_.empty())) return {};
+  if (stopping_) return {};
+  QueueDue(now, wakeAt);
+  if (hops_.empty() && !listingRun_.queued && unseen_.empty() && seen_.empty()) return {};
   if (const auto later = pacer_->TryTake(now)) {
     wakeAt = std::min(wakeAt, *later);
     return {};
+  }
+  if (hops_.empty() && listingRun_.queued) {
+    listingRun_.queued = false;
+    listingRun_.asking = true;
+    return [this, url = options_.engine->listingUrl(options_.site, listingRun_.page)] {
+      ReturnFreedMemory(AskListing(url));
+    };
   }
   const uint32_t id = Next();
   Entry& entry = entries_.at(id);
@@ -183,6 +256,145 @@ PoolQueue::Work EngineTopics::TakeWork(Clock::time_point now, Clock::time_point&
   std::string url =
       entry.hop.empty() ? TopicDataUrl(*options_.engine, options_.site, id) : entry.hop;
   return [this, id, url = std::move(url)] { ReturnFreedMemory(Ask(id, url)); };
+}
+
+bool EngineTopics::Watched(const Entry& entry, Clock::time_point now) const {
+  return entry.state && now - entry.askedAt < kWatchedFor;
+}
+
+void EngineTopics::QueueDue(Clock::time_point now, Clock::time_point& wakeAt) {
+  if (now - lastAskAt_ >= kWatchedFor) return;
+  if (HasListing() && !listingRun_.queued && !listingRun_.asking) {
+    if (now >= listingRun_.nextAt) {
+      listingRun_.queued = true;
+      listingRun_.page = 0;
+      listing_.Begin(now);
+    } else {
+      wakeAt = std::min(wakeAt, listingRun_.nextAt);
+    }
+  }
+  if (now >= nextRecheckAt_) QueueRecheck(now);
+  wakeAt = std::min(wakeAt, nextRecheckAt_);
+  QueuePlanned(now, wakeAt);
+}
+
+void EngineTopics::QueueRecheck(Clock::time_point now) {
+  // One topic at a time, the one checked longest ago, spaced so that each watched topic comes
+  // round once a recheck time: never a burst of them.
+  size_t watched = 0;
+  auto oldest = entries_.end();
+  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+    if (!Watched(it->second, now)) continue;
+    ++watched;
+    if (it->second.queued || it->second.asking) continue;
+    if (oldest == entries_.end() || it->second.checkedAt < oldest->second.checkedAt) oldest = it;
+  }
+  const seconds recheck(options_.recheckSeconds);
+  nextRecheckAt_ = now + Clock::duration(recheck) / std::max<size_t>(watched, 1);
+  if (oldest != entries_.end() && now - oldest->second.checkedAt >= recheck / 2) {
+    Queue(oldest->first, oldest->second, now);
+  }
+}
+
+void EngineTopics::QueuePlanned(Clock::time_point now, Clock::time_point& wakeAt) {
+  // Each planned refresh starts early enough for those due before it to go first, a slot each.
+  auto startAt = Clock::time_point::max();
+  size_t ahead = 0;
+  for (auto it = planned_.begin(); it != planned_.end() && ahead < kMostPlannedLookedAt; ++it) {
+    ++ahead;
+    startAt = std::min(startAt, it->first - pacer_->Spacing() * static_cast<int64_t>(ahead));
+  }
+  if (planned_.empty()) return;
+  if (now < startAt) {
+    wakeAt = std::min(wakeAt, startAt);
+    return;
+  }
+  const uint32_t id = planned_.begin()->second;
+  planned_.erase(planned_.begin());
+  const auto found = entries_.find(id);
+  if (found == entries_.end()) return;
+  found->second.plannedFor.reset();
+  Queue(id, found->second, now);
+  wakeAt = now;
+}
+
+size_t EngineTopics::AskListing(const std::string& url) {
+  EngineReply reply;
+  std::optional<std::string> problem;
+  try {
+    reply = fetch_(url);
+  } catch (const EngineFetchError& error) {
+    problem = error.what();
+  }
+  pacer_->Done();
+  {
+    std::lock_guard guard(lock_);
+    listingRun_.asking = false;
+    const auto now = Clock::now();
+    if (problem) {
+      ListingFailed(FailedAnswer(*problem, 502, 0), now);
+    } else {
+      ListingRead(reply, now);
+    }
+  }
+  pool_->Wake();
+  return reply.body.size();
+}
+
+void EngineTopics::ListingRead(const EngineReply& reply, Clock::time_point now) {
+  if (reply.status == 429 || reply.status == 503) {
+    const int retryAfter =
+        reply.retryAfterSeconds.value_or(reply.status == 429 ? kDefaultRetryAfterSeconds : 0);
+    if (retryAfter > 0) pacer_->HoldOff(now, seconds(retryAfter));
+  }
+  if (reply.status != 200) {
+    ListingFailed(FailedAnswer("listing answered " + std::to_string(reply.status), 502, 0), now);
+    return;
+  }
+  auto topics = options_.engine->readListing(reply);
+  if (!topics) {
+    ListingFailed(FailedAnswer("listing does not read", 502, 0), now);
+    return;
+  }
+  const bool more = listing_.AddPage(std::move(*topics), WallSeconds()) &&
+                    !options_.engine->listingUrl(options_.site, listingRun_.page + 1).empty();
+  if (more) {
+    ++listingRun_.page;
+    listingRun_.queued = true;
+    return;
+  }
+  listing_.Finish();
+  listingRun_.failing = {};
+  listingRun_.nextAt = *listing_.ReadAsOf() + seconds(options_.listingSeconds);
+  Apply(now);
+}
+
+void EngineTopics::ListingFailed(TopicAnswer failure, Clock::time_point now) {
+  if (log_) log_("listing: " + failure.state.problem);
+  listing_.Fail();
+  Failing& failing = listingRun_.failing;
+  if (failing.inARow++ == 0) failing.since = now;
+  failing.failure = std::move(failure);
+  listingRun_.nextAt = now + seconds(options_.listingSeconds);
+}
+
+void EngineTopics::Apply(Clock::time_point now) {
+  for (auto& [id, entry] : entries_) {
+    if (!Watched(entry, now)) continue;
+    const std::optional<int64_t> replies = entry.state->kind == TopicKind::kFound
+                                               ? std::optional(entry.state->facts.replies)
+                                               : std::nullopt;
+    switch (listing_.Says(id, replies, entry.freshAsOf)) {
+      case ListingSays::kUnchanged:
+        entry.freshAsOf = std::max(entry.freshAsOf, *listing_.ReadAsOf());
+        break;
+      case ListingSays::kMoved:
+        Queue(id, entry, now);
+        break;
+      case ListingSays::kNothing:
+        break;
+    }
+  }
 }
 
 size_t EngineTopics::Ask(uint32_t id, const std::string& url) {
@@ -197,6 +409,7 @@ size_t EngineTopics::Ask(uint32_t id, const std::string& url) {
   std::lock_guard guard(lock_);
   Entry& entry = entries_.at(id);
   entry.asking = false;
+  entry.checkedAt = Clock::now();
   if (!answer) answer = Judge(entry, id, reply);
   if (answer) {
     entry.hop.clear();
@@ -242,12 +455,14 @@ void EngineTopics::Keep(uint32_t id, const TopicAnswer& answer) {
     if (log_) log_("topic " + std::to_string(id) + ": " + answer.state.problem);
     // A topic seen before keeps its last answer: an outage is never news.
     ++entry.failures;
-    if (entry.failedInARow++ == 0) entry.failingSince = Clock::now();
-    entry.failure = answer;
+    if (entry.failing.inARow++ == 0) entry.failing.since = Clock::now();
+    entry.failing.failure = answer;
     return;
   }
   entry.state = answer.state;
   entry.readAt = Clock::now();
-  entry.freshAsOf = entry.queuedAt;
-  entry.failedInARow = 0;
+  entry.freshAsOf = std::max(entry.freshAsOf, entry.queuedAt);
+  entry.failing = {};
+  // Read after the listing's last reading, it confirms what that listed.
+  if (listing_.ReadAsOf() && entry.queuedAt >= *listing_.ReadAsOf()) listing_.Confirm(id);
 }

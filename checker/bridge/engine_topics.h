@@ -1,8 +1,11 @@
 #pragma once
-// The bridge's view of the forum: each topic's last answer from the engine, given at once
-// however old, while the bridge's workers refresh the topics asked for, the oldest first, no
-// faster than the forum's host allows. Topics never seen and topics the user knows take turns,
-// so that new numbers asked from anywhere cannot starve the topics the program watches.
+// The bridge's view of the forum: each topic's last answer from the engine, given at once while
+// it is fresh enough to vouch for, while the bridge's workers refresh the topics, no faster than
+// the forum's host allows. Where the engine lists its active topics, one reading of the listing
+// a minute tells which topics moved, and only those are asked, the rest now and then; elsewhere
+// a topic is refreshed just before the program is expected to ask for it again. Topics never
+// seen and topics the user knows take turns, so that new numbers asked from anywhere cannot
+// starve the topics the program watches.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -17,6 +20,7 @@
 
 #include "checker/bridge/engine_fetch.h"
 #include "checker/bridge/host_pacer.h"
+#include "checker/bridge/listing_watch.h"
 #include "checker/bridge/refresh_pool.h"
 #include "checker/engines/reading/forum_engine.h"
 
@@ -29,6 +33,10 @@ struct BridgeOptions {
   // How long a topic never seen waits for its first answer: well within the program's own
   // request limit of 60 s.
   int firstAnswerSeconds = 15;
+  // Between readings of the engine's listing of active topics (0: none), and between direct
+  // checks of each topic the listing vouches for.
+  int listingSeconds = 60;
+  int recheckSeconds = 3600;
 };
 
 struct TopicAnswer {
@@ -65,6 +73,13 @@ class EngineTopics final : private PoolQueue {
   const BridgeOptions& Options() const { return options_; }
 
  private:
+  // Failed requests in a row: past a couple of them, over a cache time, what they kept fresh is
+  // no longer vouched for.
+  struct Failing {
+    int inARow = 0;
+    Clock::time_point since;
+    TopicAnswer failure;
+  };
   struct Entry {
     std::optional<TopicState> state;  // the last answer read: found or missing
     Clock::time_point readAt;
@@ -77,15 +92,46 @@ class EngineTopics final : private PoolQueue {
     // The answer is as fresh as the moment its request was queued: an ask one cache time after
     // that one refreshes it, however long the engine took to answer.
     Clock::time_point freshAsOf;
+    Clock::time_point checkedAt;  // when the engine was last asked for it, whatever it said
+    // The last two spans between the program's asks, to foresee its next.
+    Clock::duration askPeriod{}, askPeriodBefore{};
+    std::optional<Clock::time_point> plannedFor;  // the ask a refresh is planned ahead of
+    Failing failing;
     uint64_t failures = 0;  // failed answers so far, so that waiters see a new one
-    int failedInARow = 0;   // refreshes failed since the last answer read
-    Clock::time_point failingSince;
-    TopicAnswer failure;
+  };
+  // The readings of the listing.
+  struct ListingRun {
+    Clock::time_point nextAt;
+    bool queued = false;
+    bool asking = false;
+    int page = 0;
+    Failing failing;
   };
   using Lock = std::unique_lock<std::mutex>;
   using Waiting = std::set<std::pair<Clock::time_point, uint32_t>>;
 
   Work TakeWork(Clock::time_point now, Clock::time_point& wakeAt) override;
+  // Queues what has come due: a reading of the listing, a topic's recheck, a refresh planned
+  // ahead of the program; `wakeAt` brought forward to when the next will.
+  void QueueDue(Clock::time_point now, Clock::time_point& wakeAt);
+  void QueueRecheck(Clock::time_point now);
+  void QueuePlanned(Clock::time_point now, Clock::time_point& wakeAt);
+  // Learns when the program asks for the topic, and plans its refresh ahead of the next ask;
+  // whether it planned one.
+  bool Foresee(uint32_t id, Entry& entry, Clock::time_point now, bool queued);
+  bool HasListing() const;
+  // Whether the listing's last reading read, so that it vouches for the topics.
+  bool ListingVouches() const;
+  // Whether an answer fresh as of `freshAsOf` is to be refreshed for an ask now.
+  bool Stale(Clock::time_point freshAsOf, Clock::time_point now) const;
+  // The outage to answer in place of the topic's kept answer, when that is no longer vouched for.
+  const TopicAnswer* Unvouched(const Entry& entry, Clock::time_point now) const;
+  size_t AskListing(const std::string& url);
+  void ListingRead(const EngineReply& reply, Clock::time_point now);
+  void ListingFailed(TopicAnswer failure, Clock::time_point now);
+  // What a finished reading says of each topic the program watches.
+  void Apply(Clock::time_point now);
+  bool Watched(const Entry& entry, Clock::time_point now) const;
   // The queued topic to ask next, taken off its queue: a redirect's next hop first; then topics
   // never seen and topics read before in turn, each the longest waiting of its kind.
   uint32_t Next();
@@ -114,5 +160,10 @@ class EngineTopics final : private PoolQueue {
   Waiting unseen_;           // by when queued
   Waiting seen_;             // by when last read
   bool unseenLast_ = false;  // whose turn the last request was
+  Waiting planned_;          // by when each is to be read, a little before the ask it is for
+  Clock::time_point nextRecheckAt_;
+  Clock::time_point lastAskAt_;
+  ListingWatch listing_;
+  ListingRun listingRun_;
   bool stopping_ = false;
 };
