@@ -98,7 +98,10 @@ int main(int argc, char** argv) {
   FakeDiscourse engine;
   BridgeServer bridge(
       ServedChecker{}, [](const std::string& url) { return FetchFromEngine(url, FetchLimits{}); },
-      BridgeOptions{EngineByName("discourse"), {engine.Forum()}, kCacheSeconds, 1, 20});
+      BridgeOptions{.engine = EngineByName("discourse"),
+                    .site = {engine.Forum()},
+                    .cacheSeconds = kCacheSeconds,
+                    .listingSeconds = 0});
   bridge.Start();
   httplib::Client client(bridge.BaseUrl());
   client.set_read_timeout(seconds(70));

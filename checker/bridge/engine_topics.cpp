@@ -93,7 +93,13 @@ TopicAnswer EngineTopics::Get(uint32_t id) {
   lastAskAt_ = now;
   if (found != entries_.end() && found->second.state) {
     Entry& entry = found->second;
-    const bool queued = Stale(entry.freshAsOf, now) && Queue(id, entry, now);
+    // The ask a refresh was planned ahead of needs no refresh of its own.
+    const bool foreseen =
+        entry.plannedFor && std::chrono::abs(now - *entry.plannedFor) <= entry.askPeriod / 4;
+    if (entry.plannedFor && now >= *entry.plannedFor - entry.askPeriod / 4) {
+      entry.plannedFor.reset();
+    }
+    const bool queued = !foreseen && Stale(entry.freshAsOf, now) && Queue(id, entry, now);
     const bool planned = Foresee(id, entry, now, queued);
     // An answer nobody could refresh for a while is not vouched for: the program is told the
     // outage, so that it says since when the forum is out of reach instead of a frozen count.
@@ -142,7 +148,9 @@ bool EngineTopics::Foresee(uint32_t id, Entry& entry, Clock::time_point now, boo
     entry.askPeriodBefore = entry.askPeriod;
     entry.askPeriod = span;
   }
-  if (ListingVouches() || (entry.plannedFor && *entry.plannedFor > now)) return false;
+  if (!options_.refreshAhead || ListingVouches() || (entry.plannedFor && *entry.plannedFor > now)) {
+    return false;
+  }
   const auto period = entry.askPeriod;
   const auto steady = std::chrono::abs(period - entry.askPeriodBefore) <= period / 4;
   if (period == Clock::duration::zero() || !steady) return false;
@@ -312,8 +320,8 @@ void EngineTopics::QueuePlanned(Clock::time_point now, Clock::time_point& wakeAt
   const uint32_t id = planned_.begin()->second;
   planned_.erase(planned_.begin());
   const auto found = entries_.find(id);
-  if (found == entries_.end()) return;
-  found->second.plannedFor.reset();
+  // Gone, or its ask came before it: that ask took care of it.
+  if (found == entries_.end() || !found->second.plannedFor) return;
   Queue(id, found->second, now);
   wakeAt = now;
 }

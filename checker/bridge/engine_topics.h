@@ -37,6 +37,8 @@ struct BridgeOptions {
   // checks of each topic the listing vouches for.
   int listingSeconds = 60;
   int recheckSeconds = 3600;
+  // Refreshing ahead of the program's next ask; off only to measure the bridge without it.
+  bool refreshAhead = true;
 };
 
 struct TopicAnswer {
@@ -95,7 +97,8 @@ class EngineTopics final : private PoolQueue {
     Clock::time_point checkedAt;  // when the engine was last asked for it, whatever it said
     // The last two spans between the program's asks, to foresee its next.
     Clock::duration askPeriod{}, askPeriodBefore{};
-    std::optional<Clock::time_point> plannedFor;  // the ask a refresh is planned ahead of
+    // The ask a refresh is planned ahead of, until that ask comes.
+    std::optional<Clock::time_point> plannedFor;
     Failing failing;
     uint64_t failures = 0;  // failed answers so far, so that waiters see a new one
   };
