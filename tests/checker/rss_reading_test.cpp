@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "checker/engines/engine_list.h"
+#include "checker/fake_engine.h"
+
 namespace {
 
 std::string Feed(const std::string& items) {
@@ -227,6 +230,139 @@ TEST(AddressPath, KeepsThePathAndQueryOfAnAddress) {
       {"123", "123"},
   };
   for (const auto& c : cases) EXPECT_EQ(AddressPath(c.address), c.path) << c.address;
+}
+
+// A listed topic as "id replies lastActivity", "-" for what the listing does not tell, and
+// "pinned" when it is; "none" for a listing that does not read.
+std::vector<std::string> Told(const std::optional<std::vector<ListedTopic>>& topics) {
+  if (!topics) return {"none"};
+  std::vector<std::string> told;
+  for (const ListedTopic& topic : *topics) {
+    const auto number = [](const std::optional<int64_t>& value) {
+      return value ? std::to_string(*value) : std::string("-");
+    };
+    told.push_back(std::to_string(topic.id) + " " + number(topic.replies) + " " +
+                   number(topic.lastActivity) + (topic.pinned ? " pinned" : ""));
+  }
+  return told;
+}
+
+std::vector<std::string> ListingOf(const std::string& engine, const std::string& body) {
+  EngineReply reply;
+  reply.status = 200;
+  reply.body = body;
+  reply.contentType = "application/rss+xml; charset=utf-8";
+  return Told(EngineByName(engine)->readListing(reply));
+}
+
+TEST(RssListings, EachEngineReadsItsOwnFeed) {
+  const struct {
+    std::string engine;
+    std::vector<std::string> topics;
+  } cases[] = {
+      {"xenforo", {"123 1234 1704457800", "45 0 1704452533", "77 7 1704412799", "5 0 1704067200"}},
+      // Topic 12's older post is told where its newest one is.
+      {"smf", {"12 - 1704457800", "9 - 1704452533", "3 - 1704067200"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ListingOf(c.engine, Fixture(c.engine + "-listing.rss")), c.topics) << c.engine;
+  }
+}
+
+TEST(RssListings, AskForOnePageOfTheFeed) {
+  const ForumSite site{"https://forum.example.org/community"};
+  const struct {
+    std::string engine;
+    std::string first;
+  } cases[] = {
+      {"xenforo", "https://forum.example.org/community/forums/-/index.rss"},
+      {"smf",
+       "https://forum.example.org/community/index.php?action=.xml;sa=recent;type=rss2;limit=50"},
+  };
+  for (const auto& c : cases) {
+    const ForumEngine* engine = EngineByName(c.engine);
+    EXPECT_EQ(engine->listingUrl(site, 0), c.first);
+    EXPECT_EQ(engine->listingUrl(site, 1), "") << c.engine;
+    EXPECT_FALSE(engine->listing.empty()) << c.engine;
+  }
+}
+
+TEST(RssListings, ReadEachItemAsItsEngineWritesIt) {
+  const std::string date = "<pubDate>Fri, 05 Jan 2024 12:30:00 +0000</pubDate>";
+  const std::string later = "<pubDate>Fri, 05 Jan 2024 13:30:00 GMT</pubDate>";
+  const struct {
+    std::string name;
+    std::string engine;
+    std::string items;
+    std::vector<std::string> topics;
+  } cases[] = {
+      {"XenForo 1: the link as the guid",
+       "xenforo",
+       "<item>" + date +
+           "<link>https://f.org/threads/title.123/</link>"
+           "<guid>https://f.org/threads/title.123/</guid><slash:comments>3</slash:comments></item>",
+       {"123 3 1704457800"}},
+      {"addresses without friendly URLs",
+       "xenforo",
+       "<item><link>https://f.org/index.php?threads/title.123/</link></item>",
+       {"123 - -"}},
+      {"the guid alone",
+       "xenforo",
+       "<item><guid isPermaLink=\"false\">77</guid></item>",
+       {"77 - -"}},
+      {"the guid before a link elsewhere",
+       "xenforo",
+       "<item><link>https://f.org/t/other.9/</link><guid>77</guid></item>",
+       {"77 - -"}},
+      {"a thread twice",
+       "xenforo",
+       "<item><guid>5</guid></item><item><guid>6</guid></item><item><guid>5</guid></item>",
+       {"5 - -", "6 - -", "5 - -"}},
+      {"items without a thread's address",
+       "xenforo",
+       "<item><title>x</title></item><item><link>https://f.org/members/bob.5/</link></item>"
+       "<item><guid>tag:f.org,2024:5</guid></item><item><guid>5x</guid></item>"
+       "<item><guid>5</guid></item>",
+       {"5 - -"}},
+      {"an unreadable date and count",
+       "xenforo",
+       "<item><guid>5</guid><pubDate>yesterday</pubDate><slash:comments>many</slash:comments>"
+       "</item>",
+       {"5 - -"}},
+      {"queryless addresses",
+       "smf",
+       "<item>" + date + "<link>https://f.org/index.php/topic,12.msg340.html#msg340</link></item>",
+       {"12 - 1704457800"}},
+      {"a later item with the newer time",
+       "smf",
+       "<item>" + date + "<link>https://f.org/index.php?topic=12.msg340#msg340</link></item>" +
+           "<item>" + later + "<link>https://f.org/index.php?topic=12.msg339#msg339</link></item>",
+       {"12 - 1704461400"}},
+      {"a first item without a readable date",
+       "smf",
+       "<item><link>https://f.org/index.php?topic=12.msg340#msg340</link></item><item>" + date +
+           "<link>https://f.org/index.php?topic=12.msg339#msg339</link></item>",
+       {"12 - 1704457800"}},
+      {"items without a topic's address",
+       "smf",
+       "<item><title>x</title></item>"
+       "<item><link>https://f.org/index.php?board=2.0</link></item>"
+       "<item><link>https://f.org/index.php?action=profile;u=5</link>"
+       "<guid>https://f.org/index.php?topic=7.0</guid></item>"
+       "<item><link>https://f.org/index.php?topic=8.msg1#msg1</link></item>",
+       {"8 - -"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ListingOf(c.engine, Feed(c.items)), c.topics) << c.name;
+}
+
+TEST(RssListings, PagesThatAreNotTheFeedDoNotRead) {
+  for (const std::string engine : {"xenforo", "smf"}) {
+    for (const std::string fixture :
+         {"xenforo-error.html", "smf-error.html", "challenge.html", "discourse-1.json"}) {
+      EXPECT_EQ(ListingOf(engine, Fixture(fixture)), std::vector<std::string>{"none"})
+          << engine << " " << fixture;
+    }
+  }
 }
 
 }  // namespace
