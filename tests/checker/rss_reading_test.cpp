@@ -10,6 +10,7 @@
 
 #include "checker/engines/engine_list.h"
 #include "checker/fake_engine.h"
+#include "checker/listing_bodies.h"
 
 namespace {
 
@@ -363,6 +364,29 @@ TEST(RssListings, PagesThatAreNotTheFeedDoNotRead) {
           << engine << " " << fixture;
     }
   }
+}
+
+TEST(RssListingBody, ReadsBackAsTheTopicsWritten) {
+  const struct {
+    std::string engine;
+    std::vector<ListedTopic> topics;
+  } cases[] = {
+      {"xenforo",
+       {{123, 1234, 1704457800},
+        {45, 0, 1709211600},
+        {7, std::nullopt, std::nullopt},
+        {8, 3, -1},
+        {4294967295u, 5, 253402300799}}},
+      {"smf",
+       {{12, std::nullopt, 1704457800},
+        {9, std::nullopt, 951827400},
+        {3, std::nullopt, std::nullopt},
+        {1, std::nullopt, 0}}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ListingOf(c.engine, RssListingBody(c.engine, c.topics)), Told(c.topics)) << c.engine;
+  }
+  EXPECT_EQ(RssListingBody("discourse", cases[0].topics), "");
 }
 
 }  // namespace
