@@ -7,10 +7,17 @@
 // kick_guest login form (Login.template.php: form#frmLogin); a member would get the error page
 // (fatal_lang_error, 403, Errors.template.php: div#fatal_error). Both are SMF's own markup, on a
 // page whose head names SMF's script address (var smf_scripturl), whatever its language.
+//
+// Its guest listing is the feed of recent posts (getXmlRecent, Sources/News.php), newest message
+// first, 50 of them: each item a post, its link index.php?topic={id}.msg{m}#msg{m} (or
+// index.php/topic,{id}.msg{m}.html with queryless addresses), its pubDate the post's time. A
+// topic is listed once, where its newest post is; the feed says nothing of counts.
 #include <algorithm>
+#include <unordered_map>
 
 #include "checker/engines/reading/engine_reading.h"
 #include "checker/engines/reading/html_reading.h"
+#include "checker/engines/reading/rss_reading.h"
 
 namespace {
 
@@ -99,6 +106,32 @@ std::optional<uint32_t> TopicIdIn(std::string_view path) {
   return at == std::string_view::npos ? std::nullopt : LeadingId(path.substr(at + 7));
 }
 
+std::string ListingUrl(const ForumSite& site, int page) {
+  return page == 0 ? site.forum + "/index.php?action=.xml;sa=recent;type=rss2;limit=50"
+                   : std::string();
+}
+
+std::optional<std::vector<ListedTopic>> ReadListing(const EngineReply& reply) {
+  const auto items = ReadRssItems(reply.body, kMostListed);
+  if (!items) return std::nullopt;
+  std::vector<ListedTopic> topics;
+  std::unordered_map<uint32_t, size_t> placeOf;
+  for (const RssItem& item : *items) {
+    const auto id = TopicIdIn(AddressPath(item.link));
+    if (!id) continue;
+    const auto posted = RfcDateSeconds(item.pubDate);
+    const auto [place, first] = placeOf.emplace(*id, topics.size());
+    if (first) {
+      topics.push_back({*id, std::nullopt, posted});
+      continue;
+    }
+    // Message numbers order the feed, not times: the newest time counts wherever it stands.
+    std::optional<int64_t>& last = topics[place->second].lastActivity;
+    if (posted && (!last || *posted > *last)) last = posted;
+  }
+  return topics;
+}
+
 }  // namespace
 
 extern const ForumEngine kSmf{
@@ -114,4 +147,7 @@ extern const ForumEngine kSmf{
     .asks = "`index.php?topic={id}.999999999`, the last page's last reply number",
     .ids = "the number in `index.php?topic={id}.0`",
     .click = "`index.php?topic={id}.{start}`: the post's page, 15 posts a page",
+    .listingUrl = ListingUrl,
+    .readListing = ReadListing,
+    .listing = "`index.php?action=.xml;sa=recent;type=rss2;limit=50`: the last 50 posts' topics",
 };

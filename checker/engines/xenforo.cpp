@@ -9,8 +9,16 @@
 // root element, <html id="XF" ... data-template="...">: a missing thread is its "error" page
 // (404), a thread a guest may not see its "error_with_login" page (403, the
 // registration-required answer).
+//
+// Its guest listing is the feed of every forum's threads, /forums/-/index.rss, newest activity
+// first, one page of them (XF\Pub\Controller\Forum::getForumRss, ordered by last_post_date).
+// Each item's pubDate is the thread's last post: XenForo sets the entry's modified date to
+// last_post_date, and the feed writer (Laminas, Zend in XenForo 1) writes that date as pubDate.
+// The guid is the thread's id in XenForo 2 (the link in XenForo 1) and slash:comments its
+// reply_count, 0 when it has none. Sticky threads keep their place by activity.
 #include "checker/engines/reading/engine_reading.h"
 #include "checker/engines/reading/html_reading.h"
+#include "checker/engines/reading/rss_reading.h"
 #include "checker/engines/reading/structured_data.h"
 
 namespace {
@@ -61,6 +69,29 @@ std::optional<uint32_t> TopicIdIn(std::string_view path) {
   return id;
 }
 
+std::string ListingUrl(const ForumSite& site, int page) {
+  return page == 0 ? site.forum + "/forums/-/index.rss" : std::string();
+}
+
+// XenForo 2's guid, the id alone; else the thread's address in the link or in XenForo 1's guid.
+std::optional<uint32_t> ThreadIdOf(const RssItem& item) {
+  if (const auto id = LeadingId(item.guid); id && std::to_string(*id) == item.guid) return id;
+  if (const auto id = TopicIdIn(AddressPath(item.link))) return id;
+  return TopicIdIn(AddressPath(item.guid));
+}
+
+std::optional<std::vector<ListedTopic>> ReadListing(const EngineReply& reply) {
+  const auto items = ReadRssItems(reply.body, kMostListed);
+  if (!items) return std::nullopt;
+  std::vector<ListedTopic> topics;
+  for (const RssItem& item : *items) {
+    const auto id = ThreadIdOf(item);
+    if (!id) continue;
+    topics.push_back({*id, WholeCount(item.comments), RfcDateSeconds(item.pubDate)});
+  }
+  return topics;
+}
+
 }  // namespace
 
 extern const ForumEngine kXenforo{
@@ -78,4 +109,7 @@ extern const ForumEngine kXenforo{
     .click = "`/threads/{id}/page-{N}`: the post's page, 20 posts a page",
     .unknown =
         "titles past 110 characters come cut, as XenForo's data cuts them (not a question's)",
+    .listingUrl = ListingUrl,
+    .readListing = ReadListing,
+    .listing = "`/forums/-/index.rss`: threads by their last post, with their reply counts",
 };
