@@ -81,6 +81,35 @@ TEST(JsonListing, EachEngineReadsItsOwnListing) {
   }
 }
 
+// The same count in an engine's topic answer and in its listing is the same number of replies.
+TEST(JsonListing, CountsAsTheTopicsOwnAnswerCounts) {
+  const struct {
+    std::string engine, topic, listing;
+  } cases[] = {
+      {"discourse", R"({"title":"T","posts_count":7})",
+       R"({"topic_list":{"topics":[{"id":1,"posts_count":7}]}})"},
+      {"flarum", R"({"data":{"attributes":{"title":"T","commentCount":7}}})",
+       R"({"data":[{"id":"1","attributes":{"commentCount":7}}]})"},
+      {"nodebb", R"({"titleRaw":"T","postcount":"7"})",
+       R"({"topics":[{"tid":"1","postcount":"7"}]})"},
+      {"vanilla", R"({"name":"T","countComments":7})", R"([{"discussionID":1,"countComments":7}])"},
+      {"misago", R"({"title":"T","replies":7})", R"({"results":[{"id":1,"replies":7}]})"},
+      {"lemmy", R"({"post_view":{"post":{"name":"T"},"counts":{"comments":7}}})",
+       R"({"posts":[{"post":{"id":1},"counts":{"comments":7}}]})"},
+  };
+  for (const auto& c : cases) {
+    EngineReply topic;
+    topic.status = 200;
+    topic.body = c.topic;
+    const TopicState state =
+        ReadTopicReply(*EngineByName(c.engine), ForumSite{"http://127.0.0.1"}, 1, topic);
+    ASSERT_EQ(state.kind, TopicKind::kFound) << c.engine;
+    const auto listed = Read(c.engine, c.listing);
+    ASSERT_TRUE(listed && listed->size() == 1) << c.engine;
+    EXPECT_EQ(listed->front().replies, state.facts.replies) << c.engine;
+  }
+}
+
 TEST(JsonListing, ForeignShapesOfTheSameEngineRead) {
   // NodeBB since 1.10 writes numbers, and its pinned mark as 0 or 1.
   EXPECT_EQ(Read("nodebb", R"({"topics":[{"tid":5,"postcount":3,"lastposttime":1704457800999,)"
