@@ -1,5 +1,6 @@
 // Discourse: the topic's JSON at /t/{id}.json; a missing or private topic is its JSON error.
 #include "checker/engines/reading/engine_reading.h"
+#include "checker/engines/reading/listing_reading.h"
 
 namespace {
 
@@ -38,6 +39,22 @@ std::optional<uint32_t> TopicIdIn(std::string_view path) {
   return LeadingId(path.substr(first.size() + 1));
 }
 
+// Topics by their last bump, 30 a page; the globally pinned lead the first page.
+std::string ListingUrl(const ForumSite& site, int page) {
+  return PagedListing(site.forum + "/latest.json?order=activity", page, "&page=", 0);
+}
+
+std::optional<std::vector<ListedTopic>> ReadListing(const EngineReply& reply) {
+  static const ListingShape kShape{{"topic_list", "topics"},
+                                   {"id"},
+                                   {"posts_count"},
+                                   PostsAsReplies,
+                                   {"bumped_at"},
+                                   IsoTime,
+                                   {{"pinned"}}};
+  return ReadJsonListing(reply.body, kShape);
+}
+
 }  // namespace
 
 extern const ForumEngine kDiscourse{
@@ -53,4 +70,7 @@ extern const ForumEngine kDiscourse{
     .asks = "`/t/{id}.json`",
     .ids = "the number in `/t/{slug}/{id}`",
     .click = "`/t/{id}/{post}`: the post itself",
+    .listingUrl = ListingUrl,
+    .readListing = ReadListing,
+    .listing = "`/latest.json?order=activity`, 30 a page",
 };

@@ -1,6 +1,7 @@
 // Flarum: the discussion's JSON:API document at /api/discussions/{id}; a missing or hidden one is
 // its JSON:API error.
 #include "checker/engines/reading/engine_reading.h"
+#include "checker/engines/reading/listing_reading.h"
 
 namespace {
 
@@ -38,6 +39,24 @@ std::optional<uint32_t> TopicIdIn(std::string_view path) {
   return LeadingId(path.substr(3));
 }
 
+// Discussions by their last post, 50 a page. With a sort asked for, the sticky ones are not
+// lifted to the top; they are told as pinned all the same.
+std::string ListingUrl(const ForumSite& site, int page) {
+  return PagedListing(site.forum + "/api/discussions?sort=-lastPostedAt&page%5Blimit%5D=50", page,
+                      "&page%5Boffset%5D=", 0, 50);
+}
+
+std::optional<std::vector<ListedTopic>> ReadListing(const EngineReply& reply) {
+  static const ListingShape kShape{{"data"},
+                                   {"id"},
+                                   {"attributes", "commentCount"},
+                                   PostsAsReplies,
+                                   {"attributes", "lastPostedAt"},
+                                   IsoTime,
+                                   {{"attributes", "isSticky"}}};
+  return ReadJsonListing(reply.body, kShape);
+}
+
 }  // namespace
 
 extern const ForumEngine kFlarum{
@@ -53,4 +72,7 @@ extern const ForumEngine kFlarum{
     .asks = "`/api/discussions/{id}`",
     .ids = "the number in `/d/{id}-{slug}`",
     .click = "`/d/{id}/{post}`: the post itself",
+    .listingUrl = ListingUrl,
+    .readListing = ReadListing,
+    .listing = "`/api/discussions?sort=-lastPostedAt`, 50 a page",
 };

@@ -3,6 +3,7 @@
 // "couldnt_find_post" under 400 (0.19), or "not_found" under 404 where the database's own "not
 // found" answers.
 #include "checker/engines/reading/engine_reading.h"
+#include "checker/engines/reading/listing_reading.h"
 
 namespace {
 
@@ -45,6 +46,23 @@ std::optional<uint32_t> TopicIdIn(std::string_view path) {
   return LeadingId(path.substr(6));
 }
 
+// Posts by their newest comment, 50 a page; the instance's featured posts lead.
+std::string ListingUrl(const ForumSite& site, int page) {
+  return PagedListing(site.forum + "/api/v3/post/list?sort=NewComments&type_=All&limit=50", page,
+                      "&page=", 1);
+}
+
+std::optional<std::vector<ListedTopic>> ReadListing(const EngineReply& reply) {
+  static const ListingShape kShape{{"posts"},
+                                   {"post", "id"},
+                                   {"counts", "comments"},
+                                   RepliesCount,
+                                   {"counts", "newest_comment_time"},
+                                   IsoTime,
+                                   {{"post", "featured_local"}, {"post", "featured_community"}}};
+  return ReadJsonListing(reply.body, kShape);
+}
+
 }  // namespace
 
 extern const ForumEngine kLemmy{
@@ -63,4 +81,7 @@ extern const ForumEngine kLemmy{
     .ids = "the number in `/post/{id}`",
     .click = "`/post/{id}`: the post with its comments",
     .unknown = "comments form a tree: there is no \"post N\" to open",
+    .listingUrl = ListingUrl,
+    .readListing = ReadListing,
+    .listing = "`/api/v3/post/list?sort=NewComments&type_=All`, 50 a page",
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "checker/engines/reading/engine_reading.h"
+#include "checker/engines/reading/listing_reading.h"
 
 namespace {
 
@@ -62,6 +63,17 @@ std::optional<uint32_t> TopicIdIn(std::string_view path) {
   return slash == std::string_view::npos ? std::nullopt : LeadingId(path.substr(slash + 1));
 }
 
+// Threads by their last post; the globally pinned (weight 2) lead the first page.
+std::string ListingUrl(const ForumSite& site, int page) {
+  return PagedListing(site.forum + "/api/threads/?list=all", page, "&page=", 1);
+}
+
+std::optional<std::vector<ListedTopic>> ReadListing(const EngineReply& reply) {
+  static const ListingShape kShape{{"results"},      {"id"},  {"replies"}, RepliesCount,
+                                   {"last_post_on"}, IsoTime, {{"weight"}}};
+  return ReadJsonListing(reply.body, kShape);
+}
+
 }  // namespace
 
 extern const ForumEngine kMisago{
@@ -80,4 +92,7 @@ extern const ForumEngine kMisago{
     .unknown =
         "a post among the first 6 of its page opens the page before, where the last page "
         "takes it in; other than 18 posts a page opens another page",
+    .listingUrl = ListingUrl,
+    .readListing = ReadListing,
+    .listing = "`/api/threads/?list=all`",
 };

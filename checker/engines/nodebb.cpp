@@ -3,6 +3,7 @@
 // proxy's.
 #include "checker/engines/reading/engine_reading.h"
 #include "checker/engines/reading/html_reading.h"
+#include "checker/engines/reading/listing_reading.h"
 
 namespace {
 
@@ -54,6 +55,22 @@ std::optional<uint32_t> TopicIdIn(std::string_view path) {
   return LeadingId(path.substr(7));
 }
 
+// Topics by their last post, 20 a page by default, of the 200 most recent at most (NodeBB's
+// recentMaxTopics); its pages count from 1.
+constexpr int kListingPages = 10;
+
+std::string ListingUrl(const ForumSite& site, int page) {
+  if (page >= kListingPages) return {};
+  return PagedListing(site.forum + "/api/recent", page, "?page=", 1);
+}
+
+std::optional<std::vector<ListedTopic>> ReadListing(const EngineReply& reply) {
+  static const ListingShape kShape{{"topics"},     {"tid"},          {"postcount"},
+                                   PostsAsReplies, {"lastposttime"}, MillisecondsTime,
+                                   {{"pinned"}}};
+  return ReadJsonListing(reply.body, kShape);
+}
+
 }  // namespace
 
 extern const ForumEngine kNodeBB{
@@ -69,4 +86,7 @@ extern const ForumEngine kNodeBB{
     .asks = "`/api/topic/{id}`",
     .ids = "the number in `/topic/{id}/{slug}`",
     .click = "`/topic/{id}/{slug}/{post}`: the post itself",
+    .listingUrl = ListingUrl,
+    .readListing = ReadListing,
+    .listing = "`/api/recent`, 20 a page",
 };

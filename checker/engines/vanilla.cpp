@@ -3,6 +3,7 @@
 // one in a category a guest may not view the same under 403, and one it knows was removed may
 // answer 410 in that shape.
 #include "checker/engines/reading/engine_reading.h"
+#include "checker/engines/reading/listing_reading.h"
 
 namespace {
 
@@ -56,6 +57,19 @@ std::optional<uint32_t> TopicIdIn(std::string_view path) {
   return at == std::string_view::npos ? std::nullopt : LeadingId(path.substr(at + 12));
 }
 
+// Discussions by their last comment, 50 a page; the announcements lead the first page.
+std::string ListingUrl(const ForumSite& site, int page) {
+  return PagedListing(site.forum + "/api/v2/discussions?sort=-dateLastComment&limit=50", page,
+                      "&page=", 1);
+}
+
+std::optional<std::vector<ListedTopic>> ReadListing(const EngineReply& reply) {
+  static const ListingShape kShape{{},           {"discussionID"},    {"countComments"},
+                                   RepliesCount, {"dateLastComment"}, IsoTime,
+                                   {{"pinned"}}};
+  return ReadJsonListing(reply.body, kShape);
+}
+
 }  // namespace
 
 extern const ForumEngine kVanilla{
@@ -72,4 +86,7 @@ extern const ForumEngine kVanilla{
     .ids = "the number in `/discussion/{id}/{slug}`",
     .click = "`/discussion/{id}/{slug}/p{page}`: the post's page, 30 comments a page",
     .unknown = "a forum that shows other than 30 comments a page opens another page",
+    .listingUrl = ListingUrl,
+    .readListing = ReadListing,
+    .listing = "`/api/v2/discussions?sort=-dateLastComment`, 50 a page",
 };
