@@ -250,7 +250,8 @@ PoolQueue::Work EngineTopics::TakeWork(Clock::time_point now, Clock::time_point&
     wakeAt = std::min(wakeAt, *later);
     return {};
   }
-  if (hops_.empty() && listingRun_.queued) {
+  // A topic's first answer, which someone waits for, goes before the listing.
+  if (hops_.empty() && unseen_.empty() && listingRun_.queued) {
     listingRun_.queued = false;
     listingRun_.asking = true;
     return [this, url = options_.engine->listingUrl(options_.site, listingRun_.page)] {
@@ -335,6 +336,7 @@ size_t EngineTopics::AskListing(const std::string& url) {
     problem = error.what();
   }
   pacer_->Done();
+  if (log_) log_("asked " + url + ": " + problem.value_or(std::to_string(reply.status)));
   {
     std::lock_guard guard(lock_);
     listingRun_.asking = false;
@@ -355,16 +357,18 @@ void EngineTopics::ListingRead(const EngineReply& reply, Clock::time_point now) 
         reply.retryAfterSeconds.value_or(reply.status == 429 ? kDefaultRetryAfterSeconds : 0);
     if (retryAfter > 0) pacer_->HoldOff(now, seconds(retryAfter));
   }
-  if (reply.status != 200) {
-    ListingFailed(FailedAnswer("listing answered " + std::to_string(reply.status), 502, 0), now);
+  auto topics = reply.status == 200 ? options_.engine->readListing(reply) : std::nullopt;
+  // A page past the first that is not there (Misago answers 404 past its last) ends the reading
+  // with the pages read, which then vouch only for the topics they list.
+  if (!topics && listingRun_.page == 0) {
+    ListingFailed(
+        FailedAnswer(reply.status == 200 ? "listing does not read"
+                                         : "listing answered " + std::to_string(reply.status),
+                     502, 0),
+        now);
     return;
   }
-  auto topics = options_.engine->readListing(reply);
-  if (!topics) {
-    ListingFailed(FailedAnswer("listing does not read", 502, 0), now);
-    return;
-  }
-  const bool more = listing_.AddPage(std::move(*topics), WallSeconds()) &&
+  const bool more = topics && listing_.AddPage(std::move(*topics), WallSeconds()) &&
                     !options_.engine->listingUrl(options_.site, listingRun_.page + 1).empty();
   if (more) {
     ++listingRun_.page;
@@ -414,6 +418,9 @@ size_t EngineTopics::Ask(uint32_t id, const std::string& url) {
     answer = FailedAnswer(error.what(), 502, 0);
   }
   pacer_->Done();
+  if (log_) {
+    log_("asked " + url + ": " + (answer ? answer->state.problem : std::to_string(reply.status)));
+  }
   std::lock_guard guard(lock_);
   Entry& entry = entries_.at(id);
   entry.asking = false;

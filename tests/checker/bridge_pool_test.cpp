@@ -45,7 +45,7 @@ TEST(BridgePool, NewTopicNumbersLeaveTheKnownTopicItsShareOfTheRate) {
   engine.Set("/t/1.json", Status(200, R"({"title":"Mine","posts_count":3})"));
   BridgeServer server(
       ServedChecker{}, [](const std::string& url) { return FetchFromEngine(url, FetchLimits{2}); },
-      BridgeOptions{EngineByName("discourse"), {engine.Forum()}, 0, 20, 2, 15});
+      BridgeOptions{EngineByName("discourse"), {engine.Forum()}, 0, 20, 2, 15, 0});
   server.Start();
   ASSERT_EQ(StatusFor(server.Port(), CountRequest("", 1)), 200);
   std::atomic<bool> done{false};

@@ -84,8 +84,9 @@ class Engine {
 class EngineTopicsTest : public testing::Test {
  protected:
   std::unique_ptr<EngineTopics> Topics(int cacheSeconds, double perSecond, int firstAnswer = 15) {
+    // Every topic asked directly, as where the engine lists nothing.
     BridgeOptions options{
-        EngineByName("discourse"), {kForum}, cacheSeconds, perSecond, 20, firstAnswer};
+        EngineByName("discourse"), {kForum}, cacheSeconds, perSecond, 20, firstAnswer, 0};
     return std::make_unique<EngineTopics>(
         options, [this](const std::string& url) { return engine.Fetch(url); });
   }
@@ -243,7 +244,7 @@ TEST_F(EngineTopicsTest, RetryAfterHoldsTheEngineOffOnlyWhenItSaysTooBusy) {
   for (const auto& c : cases) {
     Engine fresh;
     auto topics = std::make_unique<EngineTopics>(
-        BridgeOptions{EngineByName("discourse"), {kForum}, 0, 1000, 20, 15},
+        BridgeOptions{EngineByName("discourse"), {kForum}, 0, 1000, 20, 15, 0},
         [&fresh](const std::string& url) { return fresh.Fetch(url); });
     EngineReply reply = c.status == 200 ? Topic(3) : Answer(c.status, "{}");
     reply.retryAfterSeconds = 3600;

@@ -111,7 +111,7 @@ TestBridge::TestBridge(const ForumEngine* engine, ForumSite site)
     : server(
           ServedChecker{},
           [](const std::string& url) { return FetchFromEngine(url, FetchLimits{1}); },
-          BridgeOptions{engine, std::move(site), 0, 1000, 1}),
+          BridgeOptions{engine, std::move(site), 0, 1000, 1, 15, 0}),
       client(StartedAt(server)) {}
 
 httplib::Result TestBridge::Title(int id) {

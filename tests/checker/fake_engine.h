@@ -47,8 +47,8 @@ class FakeEngine final {
 // A fixture file's bytes.
 std::string Fixture(const std::string& name);
 
-// The bridge to one engine, with no answer kept, no pacing to speak of and a one-second
-// timeout, and a client asking it as the program does.
+// The bridge to one engine, with no answer kept, no listing read, no pacing to speak of and a
+// one-second timeout, and a client asking it as the program does.
 struct TestBridge {
   TestBridge(const ForumEngine* engine, const std::string& forum, const std::string& topicUrl = {});
   TestBridge(const ForumEngine* engine, ForumSite site);

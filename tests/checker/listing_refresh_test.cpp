@@ -144,8 +144,6 @@ class Forum {
 
 class ListingRefreshTest : public testing::Test {
  protected:
-  // The listing's second page lists nothing unless a test says so.
-  ListingRefreshTest() { forum.Set(kListing + "1", Reply(200, "listing\n")); }
   // A listing read every second; answers kept `cache` seconds.
   std::unique_ptr<EngineTopics> Topics(const ForumEngine* engine, int cache, int recheck = 3600) {
     BridgeOptions options{.engine = engine,
@@ -232,12 +230,16 @@ TEST_F(ListingRefreshTest, APinnedTopicPlacesNothingButItsOwnMovesAreSeen) {
   AskFor(*topics, {1, 9}, 3s);
   ASSERT_EQ(forum.Asked(TopicUrl(9)), askedFor9);
 
-  // Only the pinned entry is older than the last reading: no joining up, so 9 is asked.
+  // Only the pinned entry is older than the last reading: no joining up, so 9 is asked. The
+  // second page is not there (404), which ends the reading rather than failing it: the pinned
+  // topic, listed as before, is not asked.
   forum.SetListing({{1, 2, t - 900, true}, {3, 1, t + 20}});
+  const int askedFor1 = forum.Asked(TopicUrl(1));
   AskFor(*topics, {1, 9}, 4s);
   EXPECT_GT(forum.Asked(TopicUrl(9)), askedFor9);
+  EXPECT_GE(forum.Asked(kListing + "1"), 1);
+  EXPECT_EQ(forum.Asked(TopicUrl(1)), askedFor1);
 
-  const int askedFor1 = forum.Asked(TopicUrl(1));
   forum.Set(TopicUrl(1), Topic(3));
   forum.SetListing({{1, 3, t + 30, true}, {3, 1, t + 20}});
   ASSERT_TRUE(forum.WaitFor(TopicUrl(1), askedFor1 + 1, 3s));
