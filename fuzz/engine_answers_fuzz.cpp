@@ -1,6 +1,7 @@
 // Forum engines' answers come from the network: any bytes, under any status, must read as a
 // topic, a gone topic or an outage, within bounded time and memory, for each engine; so must
-// any front page and any pasted address be read for what engine and topic they name.
+// any front page and any pasted address be read for what engine and topic they name, and any
+// listing of active topics for the topics it lists.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,8 @@
 
 #include "checker/engines/engine_list.h"
 #include "checker/engines/reading/html_reading.h"
+#include "checker/engines/reading/listing_reading.h"
+#include "checker/engines/reading/rss_reading.h"
 #include "checker/engines/reading/structured_data.h"
 
 namespace {
@@ -57,7 +60,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (state.kind == TopicKind::kFound && state.facts.replies < 0) std::abort();
       if (state.kind == TopicKind::kMissing && !MayBeGone(*engine, status)) std::abort();
     }
+    // A listing is read within its bound, whatever it holds.
+    reply.status = 200;
+    if (engine->readListing) {
+      const auto listed = engine->readListing(reply);
+      if (listed && listed->size() > kMostListed) std::abort();
+    }
   }
+  IsoSeconds(reply.body);
+  RfcDateSeconds(reply.body);
   HtmlText(reply.body);
   ReadPostingData(reply.body);
   return 0;

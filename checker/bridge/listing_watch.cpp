@@ -64,12 +64,19 @@ void ListingWatch::Fail() {
 ListingSays ListingWatch::Says(uint32_t id, std::optional<int64_t> replies,
                                Clock::time_point freshAsOf) {
   const auto listed = reading_.find(id);
+  const auto known = remembered_.find(id);
   if (listed == reading_.end()) {
+    // Last listed later than the oldest entry read now, it should be there: deleted, moved or
+    // hidden, which only the topic itself can tell.
+    if (known != remembered_.end() && known->second.facts.lastActivity && oldest_ &&
+        *known->second.facts.lastActivity > *oldest_) {
+      remembered_.erase(known);
+      return ListingSays::kMoved;
+    }
     return joinedSince_ && freshAsOf >= *joinedSince_ ? ListingSays::kUnchanged
                                                       : ListingSays::kNothing;
   }
   const Listed& now = listed->second;
-  const auto known = remembered_.find(id);
   if (known != remembered_.end() && SameFacts(known->second.facts, now.facts)) {
     return known->second.confirmed ? ListingSays::kUnchanged : ListingSays::kMoved;
   }

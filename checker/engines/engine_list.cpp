@@ -30,12 +30,14 @@ std::string EngineNames() {
 
 std::string EngineTable() {
   std::string table =
-      "| engine | `--engine` | asks | a topic's id | a click opens | cannot be known |\n"
-      "|---|---|---|---|---|---|\n";
+      "| engine | `--engine` | asks | listing of active topics | a topic's id | a click opens "
+      "| cannot be known |\n"
+      "|---|---|---|---|---|---|---|\n";
   for (const ForumEngine* e : AllEngines()) {
     table += "| " + std::string(e->product) + " | `" + std::string(e->name) + "` | " +
-             std::string(e->asks) + " | " + std::string(e->ids) + " | " + std::string(e->click) +
-             " | " + std::string(e->unknown.empty() ? "-" : e->unknown) + " |\n";
+             std::string(e->asks) + " | " + std::string(e->listing.empty() ? "-" : e->listing) +
+             " | " + std::string(e->ids) + " | " + std::string(e->click) + " | " +
+             std::string(e->unknown.empty() ? "-" : e->unknown) + " |\n";
   }
   return table;
 }

@@ -271,6 +271,24 @@ TEST_F(ListingRefreshTest, DoubtfulListingsAreCheckedOnceAndNeverBelieved) {
   }
 }
 
+// A deleted topic leaves the listing without anything newer taking its place: gone from among
+// entries older than itself, it is asked, and its own answer tells it is gone.
+TEST_F(ListingRefreshTest, ATopicThatDropsOutOfTheListingIsAsked) {
+  const int64_t t = Now() - 1000;
+  forum.Set(TopicUrl(2), Topic(4));
+  forum.SetListing({{1, 1, t}, {2, 4, t - 10}, {3, 1, t - 20}});
+  auto topics = Watching({2}, 30);
+  AskFor(*topics, {2}, 2s);
+  const int before = forum.Asked(TopicUrl(2));
+
+  forum.Set(TopicUrl(2), Reply(404, R"({"errors":["gone"],"error_type":"not_found"})"));
+  forum.SetListing({{1, 1, t}, {3, 1, t - 20}});
+  ASSERT_TRUE(forum.WaitFor(TopicUrl(2), before + 1, 3s));
+  AskFor(*topics, {2}, 2s);
+  EXPECT_EQ(topics->Get(2).state.kind, TopicKind::kMissing);
+  EXPECT_EQ(forum.Asked(TopicUrl(2)), before + 1);
+}
+
 // With its listing failing, the forum's topics are asked directly once their answers are a
 // cache time old; with its topics failing too, the program is told the outage.
 TEST_F(ListingRefreshTest, AFailingListingFallsBackToAskingTopicsAndThenToTheOutage) {
