@@ -14,10 +14,10 @@
 //               At one request a second a pass over 100 topics takes 100 s, longer than the
 //               interval, so the same is measured over 30 topics (25 replies) as "fresh30"
 //   politeness  interval 300, cache 60, listing 60, recheck 3600, rate 1, scale 60; 10 replies
-//               in the hour: the forum's requests in that hour
+//               in the second hour: the forum's requests in that hour, all and the listing's
 //
-// Prints "fresh_median_s_DESIGN N", "fresh_worst_s_DESIGN N", the same with "fresh30", and
-// "requests_per_hour_DESIGN N".
+// Prints "fresh_median_s_DESIGN N", "fresh_worst_s_DESIGN N", the same with "fresh30",
+// "requests_per_hour_DESIGN N" and "listing_requests_per_hour_DESIGN N".
 #include <curl/curl.h>
 #include <httplib.h>
 
@@ -60,6 +60,11 @@ int64_t WallNow() {
       .count();
 }
 
+struct Requests {
+  int listing = 0;
+  int topic = 0;
+};
+
 // Discourse's topics and its /latest listing, newest activity first with the pinned topic 1 at
 // the head of the first page; each request counted.
 class FakeForum {
@@ -70,7 +75,7 @@ class FakeForum {
     }
     server_.Get(R"(/t/(\d+)\.json)", [this](const httplib::Request& request, auto& response) {
       std::lock_guard guard(lock_);
-      ++topicRequests_;
+      topicRequests_.push_back(Clock::now());
       const uint32_t id = std::stoul(request.matches[1]);
       response.set_content(R"({"title":"Тема )" + std::to_string(id) + R"(","posts_count":)" +
                                std::to_string(topics_.at(id).posts) + "}",
@@ -78,7 +83,7 @@ class FakeForum {
     });
     server_.Get("/latest.json", [this](const httplib::Request& request, auto& response) {
       std::lock_guard guard(lock_);
-      ++listingRequests_;
+      listingRequests_.push_back(Clock::now());
       const int page = request.has_param("page") ? std::stoi(request.get_param_value("page")) : 0;
       response.set_content(Latest(page), "application/json");
     });
@@ -98,9 +103,14 @@ class FakeForum {
     topic.lastPost = WallNow();
     return ++topic.posts - 1;
   }
-  int Requests() {
+  // The requests that came from `from` until before `to`.
+  Requests Counted(Clock::time_point from, Clock::time_point to) {
     std::lock_guard guard(lock_);
-    return topicRequests_ + listingRequests_;
+    const auto within = [&](const std::vector<Clock::time_point>& times) {
+      return static_cast<int>(std::count_if(times.begin(), times.end(),
+                                            [&](auto at) { return at >= from && at < to; }));
+    };
+    return {within(listingRequests_), within(topicRequests_)};
   }
 
  private:
@@ -132,8 +142,8 @@ class FakeForum {
 
   mutable std::mutex lock_;
   std::map<uint32_t, Topic> topics_;
-  int topicRequests_ = 0;
-  int listingRequests_ = 0;
+  std::vector<Clock::time_point> topicRequests_;
+  std::vector<Clock::time_point> listingRequests_;
   httplib::Server server_;
   std::thread thread_;
   int port_ = 0;
@@ -148,13 +158,15 @@ struct Design {
 struct Spans {  // in the forum's seconds
   int interval, cache, listing, recheck, scale;
   uint32_t topics;
+  int settle;  // passes go on this long after the warm-up before anything is measured
 };
 
 // One design's run: the program's passes while replies come at the moments given (in the
-// forum's seconds after the warm-up); the reply delays seen, and the requests after the warm-up.
+// forum's seconds after the warm-up); the reply delays seen, and the requests from the warm-up's
+// end for `length`.
 struct Run {
   std::vector<double> delays;
-  int requests = 0;
+  Requests requests;
 };
 
 Run Watch(const Design& design, const Spans& spans, const std::vector<double>& replyAt,
@@ -173,14 +185,16 @@ Run Watch(const Design& design, const Spans& spans, const std::vector<double>& r
   const auto interval =
       std::chrono::duration_cast<Clock::duration>(Seconds(spans.interval / scale));
 
-  // Warm-up: three passes, so that every topic is seen and its askers' pace is known.
+  // Warm-up: three passes, so that every topic is seen and its askers' pace is known, and the
+  // settling time, so that what is counted is the watch's steady pace.
   auto passAt = Clock::now();
-  for (int pass = 0; pass < 3; ++pass, passAt += interval) {
+  const auto settled = passAt + 3 * interval +
+                       std::chrono::duration_cast<Clock::duration>(Seconds(spans.settle / scale));
+  for (; passAt < settled; passAt += interval) {
     std::this_thread::sleep_until(passAt);
     for (uint32_t id = 1; id <= spans.topics; ++id) topics.Get(id);
   }
   const auto start = passAt;
-  const int requestsBefore = forum.Requests();
 
   // Replies on topics 2, 3, ...: when each came and the count it made.
   std::atomic<bool> done = false;
@@ -210,7 +224,7 @@ Run Watch(const Design& design, const Spans& spans, const std::vector<double>& r
   }
   done = true;
   replies.join();
-  run.requests = forum.Requests() - requestsBefore;
+  run.requests = forum.Counted(start, end);
   // A reply never seen counts as seen at the end.
   for (const auto& [id, reply] : pending) {
     run.delays.push_back(Seconds(Clock::now() - reply.first).count() * scale);
@@ -246,9 +260,9 @@ int main() {
   };
   // Replies over ten minutes, then two more passes to see the last of them; and an hour.
   const Scenario scenarios[] = {
-      {"fresh", {60, 60, 60, 3600, 10, 100}, RandomMoments(50, 600, 1), 720},
-      {"fresh30", {60, 60, 60, 3600, 10, 30}, RandomMoments(25, 600, 3), 720},
-      {"polite", {300, 60, 60, 3600, 60, 100}, RandomMoments(10, 3600, 2), 3600},
+      {"fresh", {60, 60, 60, 3600, 10, 100, 0}, RandomMoments(50, 600, 1), 720},
+      {"fresh30", {60, 60, 60, 3600, 10, 30, 0}, RandomMoments(25, 600, 3), 720},
+      {"polite", {300, 60, 60, 3600, 60, 100, 3600}, RandomMoments(10, 3600, 2), 3600},
   };
   std::vector<std::thread> threads;
   std::map<std::string, Run> runs;
@@ -270,8 +284,9 @@ int main() {
       std::printf("%s_worst_s_%s %.1f\n", fresh, design.name,
                   *std::max_element(run.delays.begin(), run.delays.end()));
     }
-    std::printf("requests_per_hour_%s %d\n", design.name,
-                runs[std::string("polite_") + design.name].requests);
+    const Requests& polite = runs[std::string("polite_") + design.name].requests;
+    std::printf("requests_per_hour_%s %d\n", design.name, polite.listing + polite.topic);
+    std::printf("listing_requests_per_hour_%s %d\n", design.name, polite.listing);
   }
   return 0;
 }
