@@ -28,6 +28,11 @@ constexpr std::chrono::hours kWatchedFor{1};
 // A refresh planned ahead of the program's ask is done this long before it (or a fifth of the
 // span between asks, when shorter).
 constexpr seconds kPlanMargin{2};
+// Asks further apart than this begin a new pass of the program.
+constexpr seconds kPassGap{1};
+// A reading of the listing is made this long before the program's pass at most (a fifth of the
+// span between passes, when shorter), time for it and the topics it shows moved.
+constexpr seconds kListingLead{5};
 // Planned refreshes looked at to place the next: beyond them the queue is long enough anyway.
 constexpr size_t kMostPlannedLookedAt = 1000;
 
@@ -88,9 +93,7 @@ TopicAnswer EngineTopics::Get(uint32_t id) {
   Lock guard(lock_);
   const auto now = Clock::now();
   auto found = entries_.find(id);
-  // A forum asked for again after a while has its listing and rechecks to take up.
-  const bool resumed = now - lastAskAt_ >= kWatchedFor;
-  lastAskAt_ = now;
+  const bool resumed = NoteAsk(now);
   if (found != entries_.end() && found->second.state) {
     Entry& entry = found->second;
     // The ask a refresh was planned ahead of needs no refresh of its own.
@@ -121,9 +124,9 @@ bool EngineTopics::ListingVouches() const {
 }
 
 bool EngineTopics::Stale(Clock::time_point freshAsOf, Clock::time_point now) const {
-  // A listing's reading vouches as of when it was asked, so its topics may age by a reading's
-  // span before they are asked again.
-  const seconds listing(ListingVouches() ? options_.listingSeconds : 0);
+  // A listing's reading vouches as of when it was asked, and the next may be put off by a span to
+  // fall before the program's pass, so its topics may age by two spans before they are asked.
+  const seconds listing(ListingVouches() ? 2 * options_.listingSeconds : 0);
   return now - freshAsOf >= seconds(options_.cacheSeconds) + listing;
 }
 
@@ -176,7 +179,6 @@ TopicAnswer EngineTopics::WaitForFirst(Lock& guard, uint32_t id) {
   const auto expected = Expected(now);
   Entry& entry = entries_[id];
   entry.askedAt = now;
-  lastAskAt_ = now;
   if (!waited && expected - now > patience) {
     return FailedAnswer("waiting for the engine", 503, SecondsUntil(expected, now));
   }
@@ -271,15 +273,45 @@ bool EngineTopics::Watched(const Entry& entry, Clock::time_point now) const {
   return entry.state && now - entry.askedAt < kWatchedFor;
 }
 
+bool EngineTopics::NoteAsk(Clock::time_point now) {
+  const bool resumed = now - lastAskAt_ >= kWatchedFor;
+  // The program asks for its topics one after the other, a pass at a time.
+  if (now - lastAskAt_ >= kPassGap) {
+    passPeriodBefore_ = passPeriod_;
+    passPeriod_ = now - passStartedAt_;
+    passStartedAt_ = now;
+  }
+  lastAskAt_ = now;
+  return resumed;
+}
+
+EngineTopics::Clock::time_point EngineTopics::ListingDue() const {
+  const auto regular = listingRun_.nextAt;
+  const auto period = passPeriod_;
+  const bool steady = period >= kPassGap && period <= std::chrono::hours(24) &&
+                      std::chrono::abs(period - passPeriodBefore_) <= period / 4;
+  if (!steady) return regular;
+  // Put off by less than a span (or brought forward by half its lead, so that it keeps its place
+  // whatever the passes' jitter), a reading falls just before the program's next pass, so that
+  // the topics it shows moved are read again by then.
+  const auto lead = std::min<Clock::duration>(kListingLead, period / 5);
+  const auto passes = (regular + lead / 2 - passStartedAt_ + period - Clock::duration(1)) / period;
+  const auto aligned = passStartedAt_ + passes * period - lead;
+  return aligned - regular < seconds(options_.listingSeconds) ? aligned : regular;
+}
+
 void EngineTopics::QueueDue(Clock::time_point now, Clock::time_point& wakeAt) {
   if (now - lastAskAt_ >= kWatchedFor) return;
   if (HasListing() && !listingRun_.queued && !listingRun_.asking) {
-    if (now >= listingRun_.nextAt) {
+    const auto due = ListingDue();
+    if (now >= due) {
+      // Long overdue (the first, or after a while unasked), it starts the readings' places anew.
+      listingRun_.dueAt = now - due < seconds(options_.listingSeconds) ? due : now;
       listingRun_.queued = true;
       listingRun_.page = 0;
       listing_.Begin(now);
     } else {
-      wakeAt = std::min(wakeAt, listingRun_.nextAt);
+      wakeAt = std::min(wakeAt, due);
     }
   }
   if (now >= nextRecheckAt_) QueueRecheck(now);
@@ -377,7 +409,8 @@ void EngineTopics::ListingRead(const EngineReply& reply, Clock::time_point now) 
   }
   listing_.Finish();
   listingRun_.failing = {};
-  listingRun_.nextAt = *listing_.ReadAsOf() + seconds(options_.listingSeconds);
+  // From when it was due, not when a worker took it up, so that the readings keep their place.
+  listingRun_.nextAt = listingRun_.dueAt + seconds(options_.listingSeconds);
   Apply(now);
 }
 

@@ -105,6 +105,7 @@ class EngineTopics final : private PoolQueue {
   // The readings of the listing.
   struct ListingRun {
     Clock::time_point nextAt;
+    Clock::time_point dueAt;  // of the reading under way
     bool queued = false;
     bool asking = false;
     int page = 0;
@@ -122,6 +123,11 @@ class EngineTopics final : private PoolQueue {
   // Learns when the program asks for the topic, and plans its refresh ahead of the next ask;
   // whether it planned one.
   bool Foresee(uint32_t id, Entry& entry, Clock::time_point now, bool queued);
+  // Notes the program's ask; whether the forum was asked for again after a while, with its
+  // listing and rechecks to take up.
+  bool NoteAsk(Clock::time_point now);
+  // When the listing is next to be read.
+  Clock::time_point ListingDue() const;
   bool HasListing() const;
   // Whether the listing's last reading read, so that it vouches for the topics.
   bool ListingVouches() const;
@@ -166,6 +172,9 @@ class EngineTopics final : private PoolQueue {
   Waiting planned_;          // by when each is to be read, a little before the ask it is for
   Clock::time_point nextRecheckAt_;
   Clock::time_point lastAskAt_;
+  // When the program's last pass began, and the last two spans between passes.
+  Clock::time_point passStartedAt_;
+  Clock::duration passPeriod_{}, passPeriodBefore_{};
   ListingWatch listing_;
   ListingRun listingRun_;
   bool stopping_ = false;

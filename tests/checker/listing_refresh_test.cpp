@@ -3,6 +3,7 @@
 // "ID REPLIES TIME [pinned]", so that these rules are seen apart from any engine's shape.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -144,13 +145,14 @@ class Forum {
 
 class ListingRefreshTest : public testing::Test {
  protected:
-  // A listing read every second; answers kept `cache` seconds.
-  std::unique_ptr<EngineTopics> Topics(const ForumEngine* engine, int cache, int recheck = 3600) {
+  // A listing read every `listing` seconds; answers kept `cache` seconds.
+  std::unique_ptr<EngineTopics> Topics(const ForumEngine* engine, int cache, int recheck = 3600,
+                                       int listing = 1) {
     BridgeOptions options{.engine = engine,
                           .site = {kForum},
                           .cacheSeconds = cache,
                           .requestsPerSecond = 1000,
-                          .listingSeconds = 1,
+                          .listingSeconds = listing,
                           .recheckSeconds = recheck};
     return std::make_unique<EngineTopics>(
         options, [this](const std::string& url) { return forum.Fetch(url); });
@@ -204,7 +206,7 @@ TEST_F(ListingRefreshTest, ATopicBelowTheWatermarkIsUnchangedOnlyWhileReadingsJo
   forum.Set(TopicUrl(2), Topic(5));
   auto topics = Watching({3}, 1);
   // Read before the first reading, it is asked once more, and then only the listing is.
-  AskFor(*topics, {3}, 3s);
+  AskFor(*topics, {3}, 4s);
   const int settled = forum.Asked(TopicUrl(3));
   EXPECT_LE(settled, 2);
   AskFor(*topics, {3}, 4s);
@@ -312,6 +314,34 @@ TEST_F(ListingRefreshTest, AFailingListingFallsBackToAskingTopicsAndThenToTheOut
   }
   EXPECT_EQ(answer.state.kind, TopicKind::kFailed);
   EXPECT_EQ(answer.failureStatus, 502);
+}
+
+// The listing is read just before each of the program's passes, once their pace is steady, so
+// that a reply made after one pass is read by the next.
+TEST_F(ListingRefreshTest, TheListingIsReadJustBeforeEachPass) {
+  const int64_t t = Now() - 1000;
+  forum.Set(TopicUrl(1), Topic(1));
+  forum.SetListing({{1, 1, t}});
+  auto topics = Topics(&kListed, 30, 3600, 2);
+  const auto start = Clock::now();
+  std::vector<Clock::time_point> passes;
+  for (int pass = 0; pass < 8; ++pass) {
+    std::this_thread::sleep_until(start + pass * 2s);
+    passes.push_back(Clock::now());
+    EXPECT_EQ(topics->Get(1).state.facts.replies, pass >= 6 ? pass - 4 : 1) << pass;
+    // A reply after the sixth and the seventh pass.
+    if (pass >= 5) {
+      forum.Set(TopicUrl(1), Topic(pass - 3));
+      forum.SetListing({{1, pass - 3, t + pass}});
+    }
+  }
+  const auto readings = forum.TimesOf(kListing);
+  for (size_t pass = 5; pass < passes.size(); ++pass) {
+    const bool readBefore = std::any_of(readings.begin(), readings.end(), [&](auto at) {
+      return at <= passes[pass] && passes[pass] - at <= 700ms;
+    });
+    EXPECT_TRUE(readBefore) << pass;
+  }
 }
 
 // Topics the listing vouches for are still asked now and then, one at a time, spaced evenly.
