@@ -5,16 +5,14 @@
 
 #include <algorithm>
 #include <chrono>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "checker/bridge/engine_topics.h"
 #include "checker/engines/engine_list.h"
+#include "checker/forum_stand_in.h"
 
 namespace {
 
@@ -56,12 +54,6 @@ ForumEngine WithListing(bool listed) {
 const ForumEngine kListed = WithListing(true);
 const ForumEngine kUnlisted = WithListing(false);
 
-int64_t Now() {
-  return std::chrono::duration_cast<std::chrono::seconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
 struct Line {
   uint32_t id;
   int replies;
@@ -78,13 +70,6 @@ std::string Listing(const std::vector<Line>& lines) {
   return body;
 }
 
-EngineReply Reply(long status, std::string body) {
-  EngineReply reply;
-  reply.status = status;
-  reply.body = std::move(body);
-  return reply;
-}
-
 EngineReply Topic(int replies) {
   return Reply(200, R"({"title":"T","posts_count":)" + std::to_string(replies + 1) + "}");
 }
@@ -93,54 +78,12 @@ std::string TopicUrl(uint32_t id) {
   return std::string(kForum) + "/t/" + std::to_string(id) + ".json";
 }
 
-// The forum: an answer for each address, every request noted.
-class Forum {
+// The forum, its listing in lines.
+class LineForum : public Forum {
  public:
-  EngineReply Fetch(const std::string& url) {
-    std::lock_guard guard(lock_);
-    asked_.push_back({url, Clock::now()});
-    const auto found = replies_.find(url);
-    return found == replies_.end() ? Reply(404, "") : found->second;
-  }
-  void Set(const std::string& url, EngineReply reply) {
-    std::lock_guard guard(lock_);
-    replies_[url] = std::move(reply);
-  }
   void SetListing(const std::vector<Line>& lines) {
     Set(kListing + "0", Reply(200, Listing(lines)));
   }
-  int Asked(const std::string& url) {
-    std::lock_guard guard(lock_);
-    int count = 0;
-    for (const auto& asked : asked_) count += asked.url == url;
-    return count;
-  }
-  std::vector<Clock::time_point> TimesOf(const std::string& prefix) {
-    std::lock_guard guard(lock_);
-    std::vector<Clock::time_point> times;
-    for (const auto& asked : asked_) {
-      if (asked.url.rfind(prefix, 0) == 0) times.push_back(asked.at);
-    }
-    return times;
-  }
-  // Waits until `url` was asked `count` times, at most `patience`.
-  bool WaitFor(const std::string& url, int count, Clock::duration patience = 5s) {
-    const auto until = Clock::now() + patience;
-    while (Asked(url) < count) {
-      if (Clock::now() > until) return false;
-      std::this_thread::sleep_for(5ms);
-    }
-    return true;
-  }
-
- private:
-  struct Request {
-    std::string url;
-    Clock::time_point at;
-  };
-  std::mutex lock_;
-  std::map<std::string, EngineReply> replies_;
-  std::vector<Request> asked_;
 };
 
 class ListingRefreshTest : public testing::Test {
@@ -148,33 +91,14 @@ class ListingRefreshTest : public testing::Test {
   // A listing read every `listing` seconds; answers kept `cache` seconds.
   std::unique_ptr<EngineTopics> Topics(const ForumEngine* engine, int cache, int recheck = 3600,
                                        int listing = 1) {
-    BridgeOptions options{.engine = engine,
-                          .site = {kForum},
-                          .cacheSeconds = cache,
-                          .requestsPerSecond = 1000,
-                          .listingSeconds = listing,
-                          .recheckSeconds = recheck};
-    return std::make_unique<EngineTopics>(
-        options, [this](const std::string& url) { return forum.Fetch(url); });
+    return ListingTopics(*engine, {kForum}, forum, cache, recheck, listing);
   }
   // The topics, read once each, and the listing read once after that.
   std::unique_ptr<EngineTopics> Watching(const std::vector<uint32_t>& ids, int cache = 3) {
-    const int read = forum.Asked(kListing + "0");
-    auto topics = Topics(&kListed, cache);
-    for (const uint32_t id : ids) EXPECT_EQ(topics->Get(id).state.kind, TopicKind::kFound);
-    EXPECT_TRUE(forum.WaitFor(kListing + "0", read + 1));
-    return topics;
-  }
-  // Asks for the topics as the program does, every `every`, for `span`.
-  static void AskFor(EngineTopics& topics, const std::vector<uint32_t>& ids, Clock::duration span,
-                     Clock::duration every = 200ms) {
-    for (const auto until = Clock::now() + span; Clock::now() < until;) {
-      for (const uint32_t id : ids) topics.Get(id);
-      std::this_thread::sleep_for(every);
-    }
+    return ::Watching(kListed, {kForum}, forum, ids, cache);
   }
 
-  Forum forum;  // first: outlives the topics' workers
+  LineForum forum;  // first: outlives the topics' workers
 };
 
 TEST_F(ListingRefreshTest, AReplyOnAListedTopicIsAskedForAndTheRestAreNot) {
@@ -260,7 +184,7 @@ TEST_F(ListingRefreshTest, DoubtfulListingsAreCheckedOnceAndNeverBelieved) {
   };
   for (const auto& [what, lines] : cases) {
     SCOPED_TRACE(what);
-    Forum& fresh = forum;
+    LineForum& fresh = forum;
     fresh.Set(TopicUrl(1), Topic(5));
     fresh.SetListing({});
     auto topics = Watching({1}, 30);
