@@ -1,56 +1,14 @@
 #!/usr/bin/env bash
-# The bridge against a real NodeBB 1.4.0 from the npm registry (scripts/nodebb), with its own
-# redis-server on 127.0.0.1, and the program on the Xvfb display it runs in. Skipped (77) only when
-# the registry or node cannot be reached.
-set -euo pipefail
-: "${TEMOSCOPE:?path of the temoscope binary}"
-: "${TEMOSCOPE_CHECKER:?path of the temoscope-checker binary}"
-: "${NODEBB_DIR:?folder for NodeBB, in the build tree}"
-scripts="$(dirname "$0")/../../scripts"
+# The bridge against a real NodeBB (nodebb_lib.sh): what it answers of a topic, its clicks, its
+# port and Host checks, and the program adding and watching a topic through it.
+source "$(dirname "$0")/nodebb_lib.sh"
 
-if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
-  echo "SKIP: node and npm are not installed"
-  exit 77
-fi
-status=0
-bash "$scripts/nodebb" install "$NODEBB_DIR" || status=$?
-if [ "$status" = 77 ]; then
-  echo "SKIP: the npm registry cannot be reached"
-  exit 77
-fi
-[ "$status" = 0 ] || exit "$status"
+start_nodebb
 
-pids=()
-cleanup() { for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; }
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  tail -n 20 "$NODEBB_DIR/nodebb.log" "$NODEBB_DIR/bridge.log" >&2 || true
-  exit 1
-}
-
-started="$(bash "$scripts/nodebb" start "$NODEBB_DIR")" || fail "NodeBB did not start"
-read -r -a started_pids <<<"$(sed -n 's/^pids //p' <<<"$started")"
-pids+=("${started_pids[@]}")
-forum="$(sed -n 's/^listening on //p' <<<"$started")"
-redis_port="$(sed -n 's/^redis //p' <<<"$started")"
-
-# start_bridge NAME ARGUMENTS...: a bridge in the background, its output in $NODEBB_DIR/NAME.out
-# and .log; sets listening to the address it serves at.
-start_bridge() {
-  local name=$1
-  shift
-  "$TEMOSCOPE_CHECKER" "$@" >"$NODEBB_DIR/$name.out" 2>"$NODEBB_DIR/$name.log" &
-  pids+=($!)
-  for ((i = 0; i < 100; i++)); do
-    grep -q "^listening on" "$NODEBB_DIR/$name.out" && break
-    sleep 0.1
-  done
-  listening="$(sed -n 's/^listening on //p' "$NODEBB_DIR/$name.out")"
-  [ -n "$listening" ] || fail "the bridge $name did not start"
-}
-
-start_bridge bridge --engine nodebb --forum "$forum" --cache 0 --rate 100 --log
+# The parts before the program's show what the bridge asks of each topic itself: they change a
+# topic's count straight in redis, which NodeBB's listing of recent topics does not show, so
+# these bridges read no listing (nodebb_watch_test.sh shows the listing at work).
+start_bridge bridge --engine nodebb --forum "$forum" --cache 0 --listing 0 --rate 100 --log
 bridge="$listening"
 ask() { curl -s "$bridge/forums/post_test.php?post_id=$1&$2"; }
 
@@ -91,41 +49,18 @@ code="$(curl -s -o /dev/null -w '%{http_code}' -H "Host: forum.attacker.example:
 many="$NODEBB_DIR/many"
 rm -rf "$many"
 mkdir -p "$many"
-start_bridge many --config "$many/bridge.conf" --cache 0 --rate 100
+start_bridge many --config "$many/bridge.conf" --cache 0 --listing 0 --rate 100
 many_port="${listening##*:}"
 app="$NODEBB_DIR/app"
 rm -rf "$app"
 "$TEMOSCOPE_CHECKER" --port "$many_port" --write-setup "$app" >/dev/null || fail "--write-setup"
-# Every 2 s (interval at offset 1979).
-printf '\x02\x00\x00\x00' | dd of="$app/setup.dat" bs=1 seek=1979 conv=notrunc status=none
-(cd "$app" && unset QT_QPA_PLATFORM && DBUS_SESSION_BUS_ADDRESS="unix:path=/dev/null" \
-  exec "$TEMOSCOPE") >"$NODEBB_DIR/app.log" 2>&1 &
-pids+=($!)
-xdotool() { LC_ALL=C.UTF-8 command xdotool "$@"; }
-for ((i = 0; i < 300; i++)); do
-  xdotool search --onlyvisible --name '^Темоскоп' >/dev/null && break
-  sleep 0.1
-done
-window="$(xdotool search --onlyvisible --name '^Темоскоп' | head -n 1)"
-[ -n "$window" ] || fail "the program's window did not appear"
-eval "$(xdotool getwindowgeometry --shell "$window")"
-xdotool mousemove $((X + 69)) $((Y + HEIGHT - 67)) click 1
-for ((i = 0; i < 100; i++)); do
-  xdotool search --onlyvisible --name 'Введите ид поста' >/dev/null && break
-  sleep 0.1
-done
-xdotool windowfocus --sync "$(xdotool search --onlyvisible --name 'Введите ид поста' | head -n 1)"
-xdotool type "$forum/topic/1/welcome-to-your-nodebb"
-xdotool key Return
-for ((i = 0; i < 300; i++)); do
-  [ -s "$app/posts.dat" ] && break
-  sleep 0.1
-done
+# Every 2 s.
+start_program "$app" 2
+add_topic "$app" "$forum/topic/1/welcome-to-your-nodebb"
 [ "$(head -c 255 "$app/posts.dat" | tr -d '\0')" = "Welcome to your NodeBB!" ] ||
   fail "added '$(head -c 255 "$app/posts.dat" | tr -d '\0')'; $(tail -n 5 "$NODEBB_DIR/many.out")"
 grep -q "^1 .* 1\$" "$many/topic-numbers" || fail "numbers: $(cat "$many/topic-numbers")"
 grep -q " nodebb\$" "$many/bridge.conf" || fail "bridge.conf: $(cat "$many/bridge.conf")"
-field() { od -An -t"$2" -j "$1" -N 4 "$app/posts.dat" | tr -d ' '; }
 # program_sees REPLIES LAST_VIEWED: what posts.dat holds within 20 s.
 program_sees() {
   for ((i = 0; i < 200; i++)); do
