@@ -431,7 +431,9 @@ void EngineTopics::Apply(Clock::time_point now) {
                                                : std::nullopt;
     switch (listing_.Says(id, replies, entry.freshAsOf)) {
       case ListingSays::kUnchanged:
+        // The forum answers again: what it vouches for is no longer an outage.
         entry.freshAsOf = std::max(entry.freshAsOf, *listing_.ReadAsOf());
+        entry.failing = {};
         break;
       case ListingSays::kMoved:
         Queue(id, entry, now);

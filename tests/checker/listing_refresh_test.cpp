@@ -216,10 +216,12 @@ TEST_F(ListingRefreshTest, ATopicThatDropsOutOfTheListingIsAsked) {
 }
 
 // With its listing failing, the forum's topics are asked directly once their answers are a
-// cache time old; with its topics failing too, the program is told the outage.
+// cache time old; with its topics failing too, the program is told the outage, until the
+// forum's listing or the topic itself reads again.
 TEST_F(ListingRefreshTest, AFailingListingFallsBackToAskingTopicsAndThenToTheOutage) {
+  const int64_t t = Now() - 100;
   forum.Set(TopicUrl(1), Topic(2));
-  forum.SetListing({{1, 2, Now() - 100}});
+  forum.SetListing({{1, 2, t}});
   auto topics = Watching({1}, 1);
   AskFor(*topics, {1}, 2500ms);
   EXPECT_EQ(forum.Asked(TopicUrl(1)), 1);
@@ -238,6 +240,19 @@ TEST_F(ListingRefreshTest, AFailingListingFallsBackToAskingTopicsAndThenToTheOut
   }
   EXPECT_EQ(answer.state.kind, TopicKind::kFailed);
   EXPECT_EQ(answer.failureStatus, 502);
+
+  // The forum back, its listing, as it was, vouches for the topic again before the topic itself
+  // is asked: the outage ends with it.
+  std::this_thread::sleep_for(300ms);  // the refresh the last ask queued has failed too
+  forum.SetListing({{1, 2, t}});
+  forum.Set(TopicUrl(1), Topic(3));
+  const int read = forum.Asked(kListing + "0");
+  const int asked = forum.Asked(TopicUrl(1));
+  ASSERT_TRUE(forum.WaitFor(kListing + "0", read + 2, 4s));
+  answer = topics->Get(1);
+  EXPECT_EQ(answer.state.kind, TopicKind::kFound);
+  EXPECT_EQ(answer.state.facts.replies, 3);
+  EXPECT_EQ(forum.Asked(TopicUrl(1)), asked);
 }
 
 // The listing is read just before each of the program's passes, once their pace is steady, so
