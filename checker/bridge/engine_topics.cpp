@@ -36,6 +36,14 @@ constexpr seconds kListingLead{5};
 // Planned refreshes looked at to place the next: beyond them the queue is long enough anyway.
 constexpr size_t kMostPlannedLookedAt = 1000;
 
+// Whether the last span between the program's asks (or passes) is worth foreseeing the next by:
+// between a second and a day, and within a quarter of the span before it.
+bool SteadyPace(std::chrono::steady_clock::duration span,
+                std::chrono::steady_clock::duration before) {
+  return span >= seconds(1) && span <= std::chrono::hours(24) &&
+         std::chrono::abs(span - before) <= span / 4;
+}
+
 int64_t WallSeconds() {
   return std::chrono::duration_cast<seconds>(std::chrono::system_clock::now().time_since_epoch())
       .count();
@@ -155,8 +163,7 @@ bool EngineTopics::Foresee(uint32_t id, Entry& entry, Clock::time_point now, boo
     return false;
   }
   const auto period = entry.askPeriod;
-  const auto steady = std::chrono::abs(period - entry.askPeriodBefore) <= period / 4;
-  if (period == Clock::duration::zero() || !steady) return false;
+  if (!SteadyPace(period, entry.askPeriodBefore)) return false;
   const auto nextAsk = now + period;
   // Only an answer that would be due for a refresh at the next ask is refreshed ahead of it.
   if (!Stale(queued ? now : entry.freshAsOf, nextAsk)) return false;
@@ -288,9 +295,7 @@ bool EngineTopics::NoteAsk(Clock::time_point now) {
 EngineTopics::Clock::time_point EngineTopics::ListingDue() const {
   const auto regular = listingRun_.nextAt;
   const auto period = passPeriod_;
-  const bool steady = period >= kPassGap && period <= std::chrono::hours(24) &&
-                      std::chrono::abs(period - passPeriodBefore_) <= period / 4;
-  if (!steady) return regular;
+  if (!SteadyPace(period, passPeriodBefore_)) return regular;
   // Put off by less than a span (or brought forward by half its lead, so that it keeps its place
   // whatever the passes' jitter), a reading falls just before the program's next pass, so that
   // the topics it shows moved are read again by then.
@@ -339,13 +344,13 @@ void EngineTopics::QueueRecheck(Clock::time_point now) {
 
 void EngineTopics::QueuePlanned(Clock::time_point now, Clock::time_point& wakeAt) {
   // Each planned refresh starts early enough for those due before it to go first, a slot each.
+  if (planned_.empty()) return;
   auto startAt = Clock::time_point::max();
   size_t ahead = 0;
   for (auto it = planned_.begin(); it != planned_.end() && ahead < kMostPlannedLookedAt; ++it) {
     ++ahead;
     startAt = std::min(startAt, it->first - pacer_->Spacing() * static_cast<int64_t>(ahead));
   }
-  if (planned_.empty()) return;
   if (now < startAt) {
     wakeAt = std::min(wakeAt, startAt);
     return;
@@ -383,12 +388,17 @@ size_t EngineTopics::AskListing(const std::string& url) {
   return reply.body.size();
 }
 
+int EngineTopics::HonourRetryAfter(const EngineReply& reply, Clock::time_point now) {
+  // Only these two ask for a rest; a wait announced with anything else is not taken.
+  if (reply.status != 429 && reply.status != 503) return 0;
+  const int retryAfter =
+      reply.retryAfterSeconds.value_or(reply.status == 429 ? kDefaultRetryAfterSeconds : 0);
+  if (retryAfter > 0) pacer_->HoldOff(now, seconds(retryAfter));
+  return retryAfter;
+}
+
 void EngineTopics::ListingRead(const EngineReply& reply, Clock::time_point now) {
-  if (reply.status == 429 || reply.status == 503) {
-    const int retryAfter =
-        reply.retryAfterSeconds.value_or(reply.status == 429 ? kDefaultRetryAfterSeconds : 0);
-    if (retryAfter > 0) pacer_->HoldOff(now, seconds(retryAfter));
-  }
+  HonourRetryAfter(reply, now);
   auto topics = reply.status == 200 ? options_.engine->readListing(reply) : std::nullopt;
   // A page past the first that is not there (Misago answers 404 past its last) ends the reading
   // with the pages read, which then vouch only for the topics they list.
@@ -472,13 +482,7 @@ size_t EngineTopics::Ask(uint32_t id, const std::string& url) {
 
 std::optional<TopicAnswer> EngineTopics::Judge(Entry& entry, uint32_t id,
                                                const EngineReply& reply) {
-  // Only these two ask for a rest; a wait announced with anything else is not taken.
-  int retryAfter = 0;
-  if (reply.status == 429 || reply.status == 503) {
-    retryAfter =
-        reply.retryAfterSeconds.value_or(reply.status == 429 ? kDefaultRetryAfterSeconds : 0);
-    if (retryAfter > 0) pacer_->HoldOff(Clock::now(), seconds(retryAfter));
-  }
+  const int retryAfter = HonourRetryAfter(reply, Clock::now());
   if (IsRedirect(reply.status)) {
     if (!WithinForum(options_.site.forum, reply.location)) {
       return FailedAnswer("redirect away from the forum: " + reply.location, 502, 0);

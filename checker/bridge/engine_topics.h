@@ -135,6 +135,8 @@ class EngineTopics final : private PoolQueue {
   bool Stale(Clock::time_point freshAsOf, Clock::time_point now) const;
   // The outage to answer in place of the topic's kept answer, when that is no longer vouched for.
   const TopicAnswer* Unvouched(const Entry& entry, Clock::time_point now) const;
+  // Holds the host off for as long as a 429 or 503 asks; the wait taken, 0 for none.
+  int HonourRetryAfter(const EngineReply& reply, Clock::time_point now);
   size_t AskListing(const std::string& url);
   void ListingRead(const EngineReply& reply, Clock::time_point now);
   void ListingFailed(TopicAnswer failure, Clock::time_point now);
